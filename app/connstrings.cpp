@@ -1,0 +1,45 @@
+#include "app/connstrings.h"
+
+namespace connstrings {
+
+const char *const kDefaultDataSource = "plenor_erp_dev";
+
+QString odbcValue(const QString &v)
+{
+    const bool needs = v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{'))
+                       || v.contains(QLatin1Char('}')) || v != v.trimmed();
+    if (!needs)
+        return v;
+    QString e = v;
+    e.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + e + QLatin1Char('}');
+}
+
+QString driverOptions()
+{
+    return QStringLiteral(
+        "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;"
+        "Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;"
+        "Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
+        "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;"
+        "TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;"
+        "D6=-101;OptionalErrors=0;XaOpt=1");
+}
+
+QString driverForm(const QString &server, const QString &database, const QString &user,
+                   const QString &password, int port)
+{
+    return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + odbcValue(database)
+           + QStringLiteral(";SERVER=") + odbcValue(server) + QStringLiteral(";PORT=")
+           + QString::number(port) + QStringLiteral(";UID=") + odbcValue(user)
+           + QStringLiteral(";PWD=") + odbcValue(password) + QStringLiteral(";SSLmode=allow;")
+           + driverOptions();
+}
+
+QString dataSourceForm(const QString &dataSource, const QString &user, const QString &password)
+{
+    return QStringLiteral("DSN=") + odbcValue(dataSource) + QStringLiteral(";UID=") + odbcValue(user)
+           + QStringLiteral(";PWD=") + odbcValue(password) + QLatin1Char(';') + driverOptions();
+}
+
+}  // namespace connstrings

@@ -1,0 +1,381 @@
+#include "app/datamodule.h"
+
+#include "app/errors.h"
+#include "app/sqltext.h"
+#include "ui/shell.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+int Command::Execute() { return m_dm->exec(CommandText); }
+
+namespace {
+
+const char *const kWorkersSql =
+    "SELECT person.s_caption, s_second_name, s_first_name, s_third_name, b_employee, person.id, "
+    "staff.s_caption s_staffpos, staff.id staff_id, dep.s_caption s_department, dep.id dep_id , "
+    "roles.s_caption s_role, roles.id role_id FROM hrms_staffpos.staffpos staff, "
+    "cmn_contractor.person person, cmn_department.department dep, adm_role.roles roles where "
+    "person.b_employee = true and staff.id=person.id_staffpos and dep.id=person.id_department and "
+    "roles.id = person.id_role order by s_caption";
+
+const char *const kOperationSql =
+    "select distinct o.*, ot.s_caption s_type, ii.marka, os.s_caption s_state from "
+    "mnf_operation.operation o, mnf_operation.operation_type ot, "
+    "cmn_inventory_items.inventory_items ii, mnf_operation.operation_state os where "
+    "ii.id=o.id_inventory_items and ot.id = o.id_type and o.id_proc_tech = :id_proc_tech and "
+    "os.id = o.id_state order by orderby";
+
+const char *const kWReportSql =
+    "select workers.fio, inventory_items.marka, vid_oper.vid, oper.naimen, sum(smena.kol_vo) as "
+    "kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*smena.cena) as summa from "
+    "accounts_dep.workers,accounts_dep.inventory_items,accounts_dep.oper,accounts_dep.smena,"
+    "accounts_dep.vid_oper where smena.o_id=oper.id and smena.w_id=workers.id and "
+    "smena.i_id=inventory_items.id and smena.o_id=oper.id and w_id=workers.id and "
+    "oper.vid=vid_oper.id and smena.data<:data2 and smena.data>=:data1 group by fio, marka, "
+    "vid_oper.vid, oper.naimen order by fio";
+
+const char *const kIReportSql =
+    "select inventory_items.marka, vid_oper.vid, oper.naimen, sum(smena.kol_vo) as kolvo, "
+    "sum(smena.brak) as brk, sum((kol_vo-brak)*smena.cena) as summa from "
+    "accounts_dep.inventory_items,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper where "
+    "smena.o_id=oper.id and smena.i_id=inventory_items.id and oper.vid=vid_oper.id and "
+    "smena.data<:data2 and smena.data>=:data1 group by marka, vid_oper.vid, oper.naimen order by marka";
+
+const char *const kDepartmentSql =
+    "select d.*, d1.s_caption s_parent from cmn_department.department d, "
+    "cmn_department.v_department d1 where d.id_parent = d1.id order by s_caption;";
+
+const char *const kStaffposSql =
+    "SELECT s.*, d.s_caption s_dep FROM hrms_staffpos.staffpos s, cmn_department.department d "
+    "where d.id=s.id_department order by s.s_caption";
+
+const char *const kNomenclatureSql =
+    "select n.*, d.s_caption s_department from cmn_inventory_items.nomenclature n, "
+    "cmn_department.department d where d.id=n.id_department order by s_caption";
+
+const char *const kRoleSql =
+    "select *, case when b_active then '+' else '-' end as yesno from adm_role.roles order by s_caption";
+
+const char *const kProcTechSql =
+    "select (case when sum(o.price) is null then 0 else sum(o.price) end) as full_price, pt.id, "
+    "pt.s_caption, ii.marka as s_ii, pt.id_inventory_items, pt.id_gds, ii2.marka s_gds from "
+    "mnf_proc_tech.proc_tech pt left outer join mnf_operation.operation o on pt.id = "
+    "o.id_proc_tech left join cmn_inventory_items.inventory_items ii on  ii.id = "
+    "pt.id_inventory_items left join cmn_inventory_items.inventory_items ii2 on  ii2.id = "
+    "pt.id_gds group by pt.id, ii.marka, ii2.marka order by s_ii";
+
+const char *const kJurPersonSql = "select jp.* from cmn_contractor.jur_person jp order by jp.s_caption";
+
+const char *const kStockSql =
+    "select s.*, (s.count-s.reserve) as balance, ii.marka as ii_caption, d.s_caption d_caption "
+    "from stk_stocks.stock s, cmn_inventory_items.inventory_items ii, cmn_department.department d "
+    "where s.id_ii = ii.id and s.id_stock =d.id and s.count>0 and (d.\"type\" =2 or d.\"type\" =1)";
+
+const char *const kStockInSql =
+    "select si.*, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, (select "
+    "count(si2.id) from stk_stocks.spec_in si2 where si2.accept = false and "
+    "si.id=si2.id_stock_in) as cnt_accept from stk_stocks.stock_in si, cmn_contractor.jur_person "
+    "jp, cmn_department.department d where si.id_jur_pers = jp.id and si.id_department = d.id "
+    "and d.\"type\" <>0 group by si.id, jp.s_full_caption, d.s_caption;";
+
+const char *const kAppDocSql =
+    "SELECT distinct ad.id, ad.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
+    "s_person_caption, d_mnf, d_out, jp.id as id_jp, p.id as id_person FROM mnf_app.app_doc ad, "
+    "cmn_contractor.jur_person jp, cmn_contractor.person p where ad.id_jur_person = jp.id and "
+    "ad.id_person = p.id order by d_date DESC";
+
+const char *const kAppSpecSql =
+    "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, as1.id_ii, ii.marka "
+    "ii_s_caption, m.s_identification as msm_s_caption, as1.id_app_doc, ii.ral_cons, "
+    "as1.job_price, as1.gds_price, ii.ral_cons*cnt as ral_need, ii2.marka as ral_s_caption, "
+    "ii.massa*as1.cnt as gds_need, ii1.marka as gds_s_caption, ii1.id as id_gds, ad.id_app_doc "
+    "as ad_id_app_doc, (select sum(distinct s.count) as stk_gds from stk_stocks.stock s, "
+    "mnf_proc_tech.proc_tech pt where s.id_ii = pt.id_gds and pt.id_inventory_items = ii.id), "
+    "(select sum(distinct s.count) as stk_ral from stk_stocks.stock s where s.id_ii = "
+    "as1.id_ral), case when as1.accept then 'Да' else 'Нет' end as yesno,as1.accept, "
+    "ii.massa*as1.cnt as massa_gds, as1.id_ral FROM mnf_app.app_spec as1, "
+    "cmn_inventory_items.inventory_items ii, cmn_msm.msm m, cmn_inventory_items.inventory_items "
+    "ii2, cmn_inventory_items.inventory_items ii1, mnf_proc_tech.proc_tech pt, mnf_app.app_doc ad "
+    "where as1.id_ii = ii.id and m.id = ii.id_msm and ii2.id = as1.id_ral and "
+    "pt.id_inventory_items = ii.id and ii1.id=pt.id_gds and ad.id = as1.id_app_doc and ii.id = "
+    ":ii_id order by as1.id_app_doc DESC, as1.id DESC";
+
+const char *const kSpecOutSql =
+    "SELECT ii.marka, ii.id as ii_id, ii.id_nom, d.s_caption , id_stock_out, cnt_gds, d_datetime, "
+    "so.accept, so.id, so.id_app_doc, m.s_identification as msm_caption, as2.id_ral, case when "
+    "so.accept then 'Да' else 'Нет' end as yesno, id_app_spec, ii.ral_cons, so.price, "
+    "so.price*so.cnt_gds::t_money as all_price_gds FROM stk_stocks.spec_out so, "
+    "cmn_inventory_items.inventory_items ii, cmn_msm.msm m, cmn_department.department d, "
+    "mnf_app.app_spec as2 where ii.id = so.id_gds and ii.id_msm = m.id and d.id = "
+    "so.id_stock_out and as2.id=id_app_spec order by id_app_doc desc, so.id_app_spec asc, "
+    "ii.marka asc";
+
+QString L(const char *s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+QString TDataModule6::inventoryItemsSql()
+{
+    return L("select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, "
+             "n.s_caption as s_nom,  m.s_identification, (select count(pt.id) from  "
+             "mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as tp_cnt,pt2.id_gds, "
+             "ii2.marka as s_caption_gds from cmn_inventory_items.inventory_items ii left join "
+             "cmn_inventory_items.ii_type it on ii.id_type = it.id left join "
+             "cmn_inventory_items.nomenclature n on ii.id_nom = n.id left join  cmn_msm.msm m on "
+             "m.id = ii.id_msm left join mnf_proc_tech.proc_tech pt2 on "
+             "ii.id=pt2.id_inventory_items left join cmn_inventory_items.inventory_items ii2 on "
+             "ii2.id=pt2.id_gds order by ii.marka");
+}
+
+QString TDataModule6::smenaSql(int shift)
+{
+    return L("select smena.id, smena.data, smena.smena, smena.i_id, smena.o_id, smena.w_id, \n"
+             "smena.cena,person.s_caption fio, ii1.marka, ot.s_caption vid_oper, (SELECT (CASE "
+             "id_state WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn, o.id, "
+             "smena.kol_vo, smena.brak, \n"
+             "round((kol_vo::numeric-brak::numeric)*smena.cena::numeric, 2) as summa, smena.prize,"
+             "time, smena.ok, date(vvod) as vvod, smena.id_doc, smena.id_doc_item, "
+             "smena.f_gds_qty_use, smena.id_gds_use, \n"
+             "smena.id_cons_use, ii.marka as s_caption_color \n"
+             "from cmn_contractor.person person,cmn_inventory_items.inventory_items ii1, "
+             "mnf_operation.operation o,accounts_dep.smena, mnf_operation.operation_type ot, "
+             "mnf_app.app_spec as2, cmn_inventory_items.inventory_items ii \n"
+             "where smena.i_id=ii1.id and smena.o_id=o.id and ii.id = as2.id_ral and as2.id_ii = "
+             "ii1.id and as2.id=smena.id_doc_item and \n"
+             "o.id_type=ot.id and smena.smena=%1 and smena.data=:data and ok!=:OK and smena.w_id= "
+             "person.id \n"
+             "order by  ii1.marka, fio,ot.s_caption, o.id")
+        .arg(shift);
+}
+
+QString TDataModule6::hTabelSql(int shift)
+{
+    return L("select person.s_caption fio, h_tabel.*,(d1+d2+d3+d4+d5+d6+d7+d8+d9+d10+d11\n"
+             "+d12+d13+d14+d15+d16+d17+d18+d19+d20+d21+d22+d23+d24+d25\n"
+             "+d26+d27+d28+d29+d30+d31) as summ from accounts_dep.h_tabel, cmn_contractor.person where \n"
+             "h_tabel.w_id=person.s_code::integer and h_tabel.smena=%1 and month=:mnth and \n"
+             "year=:yea order by fio")
+        .arg(shift);
+}
+
+TDataModule6::TDataModule6(QObject *parent, const QString &connectionName)
+    : QObject(parent),
+      cmd_all(this, QStringLiteral("cmd_all")),
+      DelSmena(this, QStringLiteral("DelSmena")),
+      H_Tabel_ins(this, QStringLiteral("H_Tabel_ins")),
+      Control(this, QStringLiteral("Control"), QString(), this),
+      workers(this, QStringLiteral("workers"), L(kWorkersSql), this),
+      operation(this, QStringLiteral("operation"), L(kOperationSql), this),
+      operation_type(this, QStringLiteral("operation_type"),
+                     QStringLiteral("select * from mnf_operation.operation_type order by s_caption"), this),
+      Smena1(this, QStringLiteral("Smena1"), smenaSql(1), this),
+      Smena2(this, QStringLiteral("Smena2"), smenaSql(2), this),
+      Smena3(this, QStringLiteral("Smena3"), smenaSql(3), this),
+      Smena4(this, QStringLiteral("Smena4"), smenaSql(4), this),
+      w_Report(this, QStringLiteral("w_Report"), L(kWReportSql), this),
+      i_Report(this, QStringLiteral("i_Report"), L(kIReportSql), this),
+      H_Tabel_1(this, QStringLiteral("H_Tabel_1"), hTabelSql(1), this),
+      H_Tabel_2(this, QStringLiteral("H_Tabel_2"), hTabelSql(2), this),
+      H_Tabel_3(this, QStringLiteral("H_Tabel_3"), hTabelSql(3), this),
+      department(this, QStringLiteral("department"), L(kDepartmentSql), this),
+      inventory_items(this, QStringLiteral("inventory_items"), inventoryItemsSql(), this),
+      ver(this, QStringLiteral("ver"), QStringLiteral("select d, t, delim from ver"), this),
+      staffpos(this, QStringLiteral("staffpos"), L(kStaffposSql), this),
+      nomenclature(this, QStringLiteral("nomenclature"), L(kNomenclatureSql), this),
+      role(this, QStringLiteral("role"), L(kRoleSql), this),
+      proc_tech(this, QStringLiteral("proc_tech"), L(kProcTechSql), this),
+      jur_person(this, QStringLiteral("jur_person"), L(kJurPersonSql), this),
+      stock(this, QStringLiteral("stock"), L(kStockSql), this),
+      stock_in(this, QStringLiteral("stock_in"), L(kStockInSql), this),
+      msm(this, QStringLiteral("msm"), QStringLiteral("select id, s_caption, s_identification, n_round from cmn_msm.msm"), this),
+      app_doc(this, QStringLiteral("app_doc"), L(kAppDocSql), this),
+      app_spec(this, QStringLiteral("app_spec"), L(kAppSpecSql), this),
+      spec_out(this, QStringLiteral("spec_out"), L(kSpecOutSql), this),
+      user(this, QStringLiteral("user"), QStringLiteral("select * from adm_user.users u where s_name = :s_name"), this),
+      m_connName(connectionName)
+{
+    setObjectName(QStringLiteral("DataModule6"));
+}
+
+TDataModule6::~TDataModule6()
+{
+    for (Dataset *d : sharedDatasets())
+        d->close();
+    Control.close();
+    closeConnection();
+    QSqlDatabase::removeDatabase(m_connName);
+}
+
+QList<Dataset *> TDataModule6::sharedDatasets()
+{
+    return {&workers, &operation, &operation_type, &Smena1, &Smena2, &Smena3, &Smena4,
+            &w_Report, &i_Report, &H_Tabel_1, &H_Tabel_2, &H_Tabel_3, &department,
+            &inventory_items, &ver, &staffpos, &nomenclature, &role, &proc_tech, &jur_person,
+            &stock, &stock_in, &msm, &app_doc, &app_spec, &spec_out, &user};
+}
+
+QSqlDatabase TDataModule6::ADO_DB() const { return QSqlDatabase::database(m_connName, false); }
+
+bool TDataModule6::openConnection(const QString &connectionString)
+{
+    closeConnection();
+    m_connString = connectionString;
+    QSqlDatabase db = QSqlDatabase::contains(m_connName)
+                          ? QSqlDatabase::database(m_connName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connName);
+    db.setDatabaseName(connectionString);
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) {
+        m_lastConnectError = db.lastError().text();
+        return false;
+    }
+    // Text values are quoted by doubling apostrophes only, and dates are written day first.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))
+        || !q.exec(QStringLiteral("SET datestyle = 'ISO, DMY'"))) {
+        m_lastConnectError = q.lastError().text();
+        db.close();
+        return false;
+    }
+    m_lastConnectError.clear();
+    m_lost = false;
+    return true;
+}
+
+void TDataModule6::closeConnection()
+{
+    if (QSqlDatabase::contains(m_connName)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connName, false);
+        if (db.isOpen())
+            db.close();
+    }
+}
+
+bool TDataModule6::isConnected() const { return !m_lost && ADO_DB().isOpen(); }
+
+void TDataModule6::ensureConnected()
+{
+    if (!m_lost && ADO_DB().isOpen())
+        return;
+    if (m_connString.isEmpty())
+        throw SqlError(QStringLiteral("Подключение к БД отсутствует."), QString(), true);
+    if (!openConnection(m_connString)) {
+        m_lost = true;
+        throw SqlError(QStringLiteral("Подключение к БД отсутствует: %1").arg(m_lastConnectError), QString(), true);
+    }
+}
+
+// A failed statement may mean the server is gone (the driver reports 08S01, while the Qt
+// connection still claims to be open): a second, trivial statement tells which.
+SqlError TDataModule6::failure(const QSqlError &err, const QString &sql)
+{
+    QString text = err.databaseText().trimmed();
+    if (text.isEmpty())
+        text = err.text().trimmed();
+    const QString code = err.nativeErrorCode();
+    bool lost = code.contains(QLatin1String("08"));
+    if (!lost) {
+        QSqlQuery probe(ADO_DB());
+        lost = !probe.exec(QStringLiteral("SELECT 1"));
+        if (lost && probe.lastError().text().contains(QLatin1String("transaction is aborted")))
+            lost = false;
+    }
+    if (lost) {
+        m_lost = true;
+        text = QStringLiteral("Соединение с сервером БД потеряно. Действие отменено, при следующем "
+                              "действии программа подключится заново.\n\n%1").arg(text);
+        emit connectionLost(text);
+    }
+    return SqlError(text, sql, lost);
+}
+
+QSqlQuery TDataModule6::runQuery(const QString &sql)
+{
+    ensureConnected();
+    QSqlQuery q(ADO_DB());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(sql))
+        throw failure(q.lastError(), sql);
+    return q;
+}
+
+int TDataModule6::exec(const QString &sql)
+{
+    QSqlQuery q = runQuery(sql);
+    return q.numRowsAffected();
+}
+
+QVariant TDataModule6::scalar(const QString &sql)
+{
+    QSqlQuery q = runQuery(sql);
+    if (q.next())
+        return q.value(0);
+    return QVariant();
+}
+
+bool TDataModule6::action(const std::function<void()> &body, QWidget *parent)
+{
+    return run(body, parent, true);
+}
+
+bool TDataModule6::attempt(const std::function<void()> &body, QWidget *parent)
+{
+    return run(body, parent, false);
+}
+
+bool TDataModule6::run(const std::function<void()> &body, QWidget *parent, bool transaction)
+{
+    if (m_depth > 0) {  // the outer action owns the transaction and the error display
+        body();
+        return true;
+    }
+    struct Depth {
+        int &d;
+        explicit Depth(int &x) : d(x) { ++d; }
+        ~Depth() { --d; }
+    } depth(m_depth);
+    bool open = false;
+    auto rollback = [&] {
+        if (open && !m_lost)
+            ADO_DB().rollback();
+        open = false;
+    };
+    try {
+        if (transaction) {
+            ensureConnected();
+            if (!ADO_DB().transaction())
+                throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"));
+            open = true;
+        }
+        body();
+        if (open) {
+            open = false;
+            if (!ADO_DB().commit()) {
+                const SqlError e = failure(ADO_DB().lastError(), QStringLiteral("COMMIT"));
+                if (!m_lost)
+                    ADO_DB().rollback();
+                throw e;
+            }
+        }
+        return true;
+    } catch (const SqlError &e) {
+        rollback();
+        showDbError(e, parent);
+    } catch (const UserError &e) {
+        rollback();
+        shell().error(parent, e.text());
+    }
+    return false;
+}
+
+void TDataModule6::showDbError(const SqlError &e, QWidget *parent) const
+{
+    shell().error(parent, e.text());
+}
+
+QString TDataModule6::SqlDecimal(const QString &text) const { return sqltext::decimal(text, delim); }

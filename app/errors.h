@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// Input the client refuses before it reaches the database (a non-number where a number goes).
+// Carries the text shown to the user.
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const QString &text)
+        : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// A statement the server or the driver refused.
+class SqlError : public std::runtime_error {
+public:
+    SqlError(const QString &text, const QString &statement, bool connectionLost = false)
+        : std::runtime_error(text.toStdString()), m_text(text), m_statement(statement),
+          m_connectionLost(connectionLost) {}
+    const QString &text() const { return m_text; }
+    const QString &statement() const { return m_statement; }
+    bool connectionLost() const { return m_connectionLost; }
+
+private:
+    QString m_text;
+    QString m_statement;
+    bool m_connectionLost;
+};

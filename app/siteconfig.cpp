@@ -1,0 +1,47 @@
+#include "app/siteconfig.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+QString SiteConfig::defaultPath()
+{
+    const QString env = qEnvironmentVariable("PLENOR_SITE_CONFIG");
+    if (!env.isEmpty())
+        return env;
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/plenor-erp/site.ini");
+    if (QFileInfo::exists(user))
+        return user;
+    return QStringLiteral("/etc/plenor-erp/site.ini");
+}
+
+static QStringList names(const QSettings &s, const QString &key)
+{
+    QStringList out;
+    const QVariant v = s.value(key);
+    const QStringList raw = v.metaType().id() == QMetaType::QStringList ? v.toStringList()
+                                                                        : v.toString().split(QLatin1Char(','));
+    for (const QString &n : raw)
+        if (!n.trimmed().isEmpty())
+            out << n.trimmed();
+    return out;
+}
+
+SiteConfig SiteConfig::fromFile(const QString &path)
+{
+    SiteConfig c;
+    if (!QFileInfo::exists(path))
+        return c;
+    c.path = path;
+    QSettings s(path, QSettings::IniFormat);
+    c.sysPassword = s.value(QStringLiteral("database/sys_password")).toString();
+    c.port = s.value(QStringLiteral("database/port"), 5432).toInt();
+    c.accessCode = s.value(QStringLiteral("login/access_code")).toString();
+    c.acceptorLogins = names(s, QStringLiteral("groups/acceptor_logins"));
+    c.fullLogins = names(s, QStringLiteral("groups/full_logins"));
+    c.readonlyLogins = names(s, QStringLiteral("groups/readonly_logins"));
+    return c;
+}
+
+SiteConfig SiteConfig::load() { return fromFile(defaultPath()); }

@@ -1,0 +1,8 @@
+#include "app/startup.h"
+
+#include <QApplication>
+
+int runClient(QApplication &app)
+{
+    return app.exec();
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds everything into build/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$(nproc)" 2>&1 | grep -vE '^\[|^-- |Automatic MOC|Built target|Refreshing the build stamp' || true
+test -x "$root/build/plenor-erp"

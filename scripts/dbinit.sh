@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Creates the roles and one database of the enterprise in a running private cluster.
+#   dbinit.sh CLUSTER_DIR PORT DBNAME SITE_CONFIG [--demo]
+# Roles: sys (owner of the database, password from the site configuration), the group
+# plenor_user, and with --demo one login per access group plus an ordinary one (passwords from
+# the site configuration's [demo] section). Idempotent: an existing database is left as it is.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd); root=$(dirname "$here")
+dir=$(realpath "${1:?cluster dir}"); port=${2:?port}; db=${3:?db}; conf=${4:?site config}; demo=${5:-}
+
+ini() {  # section key
+  awk -F'=' -v s="[$1]" -v k="$2" '$0==s{f=1;next} /^\[/{f=0} f && $1==k {sub(/^[^=]*=/,""); print; exit}' "$conf"
+}
+psql_admin() { psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "$@"; }
+
+sys_pw=$(ini database sys_password)
+[ -n "$sys_pw" ] || { echo "dbinit: no sys_password in $conf" >&2; exit 1; }
+
+role_sql() {  # name password extra
+  printf "DO \$\$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %s) THEN CREATE ROLE %s LOGIN; END IF; END \$\$;\n" "'$1'" "\"$1\""
+  printf "ALTER ROLE %s LOGIN PASSWORD %s %s;\nGRANT plenor_user TO %s;\n" "\"$1\"" "'${2//\'/\'\'}'" "$3" "\"$1\""
+}
+
+{
+  echo "DO \$\$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'plenor_user') THEN CREATE ROLE plenor_user NOLOGIN; END IF; END \$\$;"
+  role_sql sys "$sys_pw" "CREATEDB"
+  if [ "$demo" = "--demo" ]; then
+    for login in $(awk -F'=' '/^\[demo\]/{f=1;next} /^\[/{f=0} f && NF>1 {print $1}' "$conf"); do
+      role_sql "$login" "$(ini demo "$login")" ""
+    done
+  fi
+} | psql_admin -d postgres >/dev/null
+
+if psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'" | grep -q 1; then
+  exit 0
+fi
+psql_admin -d postgres -c "CREATE DATABASE \"$db\" OWNER sys" >/dev/null
+files=("$root"/schema/[0-8]*.sql)
+[ "$demo" = "--demo" ] && files+=("$root"/schema/9*.sql)
+for f in "${files[@]}"; do
+  PGPASSWORD="$sys_pw" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U sys -d "$db" -f "$f" >/dev/null \
+    || { echo "dbinit: loading $f failed" >&2; exit 1; }
+done

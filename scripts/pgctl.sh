@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A private PostgreSQL cluster in a folder of our own, on a loopback port.
+#   pgctl.sh init   DIR   create the cluster (idempotent)
+#   pgctl.sh start  DIR PORT   start it (harmless when already running)
+#   pgctl.sh stop   DIR   stop it (harmless when not running)
+#   pgctl.sh status DIR
+# Run as root, the server runs as the unprivileged system user "postgres" (initdb refuses root).
+# Clients connect over TCP to 127.0.0.1:PORT or through the socket in DIR.
+set -euo pipefail
+cmd=${1:?usage: pgctl.sh init|start|stop|status DIR [PORT]}
+dir=$(realpath -m "${2:?cluster folder}")
+port=${3:-}
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[ -n "$bin" ] || { echo "pgctl: PostgreSQL server binaries not found (install postgresql)" >&2; exit 1; }
+
+as_owner() {
+  if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+case "$cmd" in
+  init)
+    if [ -f "$dir/data/PG_VERSION" ]; then exit 0; fi
+    mkdir -p "$dir"
+    if [ "$(id -u)" = 0 ]; then
+      chown postgres:postgres "$dir"
+      # the server user must be able to reach the folder
+      p="$dir"; while [ "$p" != "/" ]; do p=$(dirname "$p"); chmod o+x "$p" 2>/dev/null || true; done
+    fi
+    as_owner "$bin/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 \
+      --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 \
+      || { cat "$dir/initdb.log" >&2; exit 1; }
+    ;;
+  start)
+    [ -n "$port" ] || { echo "pgctl: start needs a port" >&2; exit 1; }
+    if as_owner "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then exit 0; fi
+    as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
+      -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c fsync=off -c max_connections=60" \
+      start >/dev/null || { tail -20 "$dir/server.log" >&2; exit 1; }
+    ;;
+  stop)
+    [ -f "$dir/data/PG_VERSION" ] || exit 0
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 || true
+    ;;
+  status)
+    as_owner "$bin/pg_ctl" -D "$dir/data" status
+    ;;
+  *) echo "pgctl: unknown command $cmd" >&2; exit 2;;
+esac

@@ -1,0 +1,96 @@
+#include "testdb.h"
+
+#include "app/connstrings.h"
+#include "app/errors.h"
+#include "app/siteconfig.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace testenv {
+
+int port() { return qEnvironmentVariableIntValue("PLENOR_TEST_PGPORT"); }
+
+QString sysPassword() { return SiteConfig::load().sysPassword; }
+
+QString connString(const QString &db, const QString &user, const QString &password)
+{
+    return connstrings::driverForm(QStringLiteral("127.0.0.1"), db, user,
+                                   password.isNull() && user == QLatin1String("sys") ? sysPassword() : password,
+                                   port());
+}
+
+static QSqlDatabase adminDb()
+{
+    const QString name = QStringLiteral("test_admin");
+    if (!QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(connString(QStringLiteral("postgres")));
+    }
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.isOpen() && !db.open())
+        throw SqlError(db.lastError().text(), QStringLiteral("connect"));
+    return db;
+}
+
+void admin(const QString &sql)
+{
+    QSqlQuery q(adminDb());
+    if (!q.exec(sql)) {
+        // a connection the server dropped (a test killed backends) is opened again once
+        adminDb().close();
+        QSqlQuery again(adminDb());
+        if (!again.exec(sql))
+            throw SqlError(again.lastError().text(), sql);
+    }
+}
+
+}  // namespace testenv
+
+TestDb::TestDb(const QString &tpl)
+{
+    m_name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    testenv::admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, tpl));
+    m_dm = std::make_unique<TDataModule6>(nullptr, QStringLiteral("ADO_DB_") + m_name);
+    if (!m_dm->openConnection(testenv::connString(m_name)))
+        throw SqlError(m_dm->lastConnectError(), QStringLiteral("connect"));
+    m_dm->delim = QStringLiteral(".");
+    m_side = QStringLiteral("side_") + m_name;
+    QSqlDatabase side = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_side);
+    side.setDatabaseName(testenv::connString(m_name));
+    side.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!side.open())
+        throw SqlError(side.lastError().text(), QStringLiteral("connect"));
+}
+
+TestDb::~TestDb()
+{
+    m_dm.reset();
+    {
+        QSqlDatabase side = QSqlDatabase::database(m_side, false);
+        side.close();
+    }
+    QSqlDatabase::removeDatabase(m_side);
+    try {
+        testenv::admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    } catch (const SqlError &) {
+        // a leftover database goes with the throwaway cluster
+    }
+}
+
+QVariant TestDb::scalar(const QString &sql)
+{
+    QSqlQuery q(QSqlDatabase::database(m_side, false));
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(sql))
+        throw SqlError(q.lastError().text(), sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void TestDb::exec(const QString &sql)
+{
+    QSqlQuery q(QSqlDatabase::database(m_side, false));
+    if (!q.exec(sql))
+        throw SqlError(q.lastError().text(), sql);
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include "app/datamodule.h"
+
+#include <QString>
+#include <memory>
+
+// The throwaway server the test command started (see scripts/test.sh).
+namespace testenv {
+int port();
+QString sysPassword();
+QString connString(const QString &db, const QString &user = QStringLiteral("sys"),
+                   const QString &password = QString());
+// Runs one statement on the maintenance database as sys (CREATE / DROP DATABASE, terminating
+// backends); throws SqlError.
+void admin(const QString &sql);
+}  // namespace testenv
+
+// A fresh database cloned from a template for one test case, with a data module connected to
+// it as sys. Dropped again when the object goes.
+class TestDb {
+public:
+    explicit TestDb(const QString &tpl = QStringLiteral("plenor_tpl"));
+    ~TestDb();
+    TestDb(const TestDb &) = delete;
+    TestDb &operator=(const TestDb &) = delete;
+
+    const QString &name() const { return m_name; }
+    TDataModule6 &dm() { return *m_dm; }
+    // Reads through a connection of its own, so a test sees only what was committed.
+    QVariant scalar(const QString &sql);
+    // Runs set-up statements through that connection (committed at once).
+    void exec(const QString &sql);
+
+    static QString demo() { return QStringLiteral("plenor_demo_tpl"); }
+
+private:
+    QString m_name;
+    QString m_side;  // the side connection's name
+    std::unique_ptr<TDataModule6> m_dm;
+};

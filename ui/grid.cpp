@@ -1,0 +1,224 @@
+#include "ui/grid.h"
+
+#include "app/dataset.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void GridModel::setDataset(Dataset *ds)
+{
+    beginResetModel();
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = ds;
+    if (m_ds) {
+        connect(m_ds, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(m_ds, &QAbstractItemModel::modelReset, this, [this] { resolve(); endResetModel(); });
+    }
+    resolve();
+    endResetModel();
+}
+
+void GridModel::setColumns(const QList<GridColumn> &cols)
+{
+    beginResetModel();
+    m_cols = cols;
+    resolve();
+    endResetModel();
+}
+
+void GridModel::resolve()
+{
+    m_fieldIdx.assign(size_t(m_cols.size()), -1);
+    if (!m_ds)
+        return;
+    for (int i = 0; i < m_cols.size(); ++i)
+        m_fieldIdx[size_t(i)] = m_ds->fieldIndex(m_cols.at(i).field);
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_ds ? 0 : m_ds->recordCount();
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_cols.size()); }
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_ds)
+        return QVariant();
+    const int row = index.row(), col = index.column();
+    const int f = m_fieldIdx[size_t(col)];
+    switch (role) {
+    case Qt::DisplayRole:
+        if (f < 0 || m_cols.at(col).button)
+            return f < 0 ? QVariant() : Dataset::displayText(m_ds->value(row, f), m_ds->fieldKind(f));
+        return Dataset::displayText(m_ds->value(row, f), m_ds->fieldKind(f));
+    case Qt::EditRole:
+        return f < 0 ? QVariant() : m_ds->value(row, f);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_cols.at(col).align);
+    case Qt::BackgroundRole:
+        if (rowBackground) {
+            const QColor c = rowBackground(row);
+            if (c.isValid())
+                return c;
+        }
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (rowForeground) {
+            const QColor c = rowForeground(row);
+            if (c.isValid())
+                return c;
+        }
+        return QVariant();
+    case Qt::FontRole:
+        if (rowFont)
+            return rowFont(row, QApplication::font());
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && section >= 0 && section < m_cols.size()) {
+        if (role == Qt::DisplayRole)
+            return m_cols.at(section).title;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+    }
+    return QVariant();
+}
+
+namespace {
+
+// Draws the ellipsis button at the right of a cell and reports presses on it.
+class ButtonDelegate : public QStyledItemDelegate {
+public:
+    ButtonDelegate(DBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    static QRect buttonRect(const QRect &cell)
+    {
+        const int w = qMin(cell.height() + 2, cell.width());
+        return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) const override
+    {
+        QStyledItemDelegate::paint(p, opt, idx);
+        if (!isButton(idx))
+            return;
+        QStyleOptionButton b;
+        b.rect = buttonRect(opt.rect).adjusted(1, 1, -1, -1);
+        b.text = QStringLiteral("…");
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
+    }
+
+    bool editorEvent(QEvent *e, QAbstractItemModel *m, const QStyleOptionViewItem &opt,
+                     const QModelIndex &idx) override
+    {
+        if (isButton(idx) && e->type() == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(e);
+            if (buttonRect(opt.rect).contains(me->position().toPoint())) {
+                m_grid->selectRow(idx.row());
+                emit m_grid->cellButtonClicked(m_grid->gridModel()->columns().at(idx.column()).field);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(e, m, opt, idx);
+    }
+
+private:
+    bool isButton(const QModelIndex &idx) const
+    {
+        const auto &cols = m_grid->gridModel()->columns();
+        return idx.column() < cols.size() && cols.at(idx.column()).button;
+    }
+    DBGridEh *m_grid;
+};
+
+}  // namespace
+
+DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new ButtonDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    setWordWrap(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+        const auto &cols = m_model->columns();
+        if (col >= 0 && col < cols.size())
+            emit titleClicked(cols.at(col).field, col);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) { emit rowDoubleClicked(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (dataset())
+            followDataset(dataset()->currentRow());
+    });
+}
+
+void DBGridEh::setDataset(Dataset *ds)
+{
+    if (dataset())
+        disconnect(dataset(), nullptr, this, nullptr);
+    m_model->setDataset(ds);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) {
+                if (m_syncing || !dataset() || !cur.isValid())
+                    return;
+                m_syncing = true;
+                dataset()->setCurrentRow(cur.row());
+                m_syncing = false;
+            }, Qt::UniqueConnection);
+    if (ds) {
+        connect(ds, &Dataset::currentChanged, this, &DBGridEh::followDataset);
+        followDataset(ds->currentRow());
+    }
+}
+
+void DBGridEh::setColumns(const QList<GridColumn> &cols)
+{
+    m_model->setColumns(cols);
+    for (int i = 0; i < cols.size(); ++i)
+        setColumnWidth(i, cols.at(i).width);
+}
+
+void DBGridEh::followDataset(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex idx = m_model->index(row, qMax(0, currentIndex().column()));
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}
+
+void DBGridEh::rememberRow() { m_remembered = dataset() ? dataset()->recNo() : 0; }
+
+void DBGridEh::restoreRow()
+{
+    if (dataset() && !dataset()->isEmpty() && m_remembered > 0)
+        dataset()->setRecNo(m_remembered);
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QTableView>
+#include <functional>
+
+class Dataset;
+
+// One grid column: the dataset field it shows, its title, alignment and width; a column with
+// button = true draws an ellipsis cell button that raises cellButtonClicked.
+struct GridColumn {
+    QString field;
+    QString title;
+    int width = 100;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool button = false;
+};
+
+// The columns of a grid over the visible rows of a dataset, with per-row colours and fonts.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(QObject *parent = nullptr);
+    void setDataset(Dataset *ds);
+    Dataset *dataset() const { return m_ds; }
+    void setColumns(const QList<GridColumn> &cols);
+    const QList<GridColumn> &columns() const { return m_cols; }
+
+    // Per-row paint hooks; the row is the dataset's visible row. An invalid colour paints nothing.
+    std::function<QColor(int row)> rowBackground;
+    std::function<QColor(int row)> rowForeground;
+    std::function<QFont(int row, const QFont &base)> rowFont;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+private:
+    void resolve();
+    Dataset *m_ds = nullptr;
+    QList<GridColumn> m_cols;
+    std::vector<int> m_fieldIdx;
+};
+
+// A data-aware grid: whole-row selection kept in step with the dataset's current row,
+// double-click, title clicks, cell buttons and a remembered row number for re-location.
+class DBGridEh : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGridEh(QWidget *parent = nullptr);
+
+    void setDataset(Dataset *ds);
+    Dataset *dataset() const { return m_model->dataset(); }
+    void setColumns(const QList<GridColumn> &cols);
+    GridModel *gridModel() const { return m_model; }
+
+    // Remember the current row number before a write; go back to it after the reopen
+    // (when the list is not empty; past the end it stays on the new last row).
+    void rememberRow();
+    void restoreRow();
+    int rememberedRow() const { return m_remembered; }
+
+    static QColor pink() { return QColor(255, 238, 238); }
+    static QColor green() { return QColor(238, 255, 238); }
+
+signals:
+    void rowDoubleClicked();
+    void titleClicked(const QString &field, int column);
+    void cellButtonClicked(const QString &field);
+
+private:
+    void followDataset(int row);
+    GridModel *m_model;
+    bool m_syncing = false;
+    int m_remembered = 0;
+};

@@ -1,0 +1,148 @@
+#include "ui/widgets.h"
+
+#include "app/dataset.h"
+#include "app/errors.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, &SearchBox::applyFilter);
+}
+
+void SearchBox::bind(Dataset *ds, const QString &field)
+{
+    m_ds = ds;
+    m_field = field;
+}
+
+QString SearchBox::prefixFilter(const QString &field, const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return field + QStringLiteral(" like '") + t + QStringLiteral("%'");
+}
+
+void SearchBox::applyFilter(const QString &text)
+{
+    if (!m_ds)
+        return;
+    if (text.isEmpty()) {
+        m_ds->setFiltered(false);
+        return;
+    }
+    m_ds->setFilter(prefixFilter(m_field, text));
+    m_ds->setFiltered(true);
+}
+
+void SearchBox::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Up) {
+        if (m_ds) m_ds->prior();
+        return;
+    }
+    if (e->key() == Qt::Key_Down) {
+        if (m_ds) m_ds->next();
+        return;
+    }
+    if (e->key() == Qt::Key_Backspace) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const QString t = e->text();
+    const bool typing = !t.isEmpty() && t.at(0).isPrint()
+                        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing)
+        QLineEdit::keyPressEvent(e);
+    else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
+        e->ignore();  // the window's default and cancel buttons still answer
+}
+
+LookupCombo::LookupCombo(QWidget *parent) : QComboBox(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void LookupCombo::setSource(Dataset *ds, const QString &keyField, const QString &listField, bool allowNone)
+{
+    m_ds = ds;
+    m_key = keyField;
+    m_list = listField;
+    m_allowNone = allowNone;
+    reload();
+}
+
+void LookupCombo::reload()
+{
+    const QVariant keep = keyValue();
+    clear();
+    if (m_allowNone)
+        addItem(QString(), QVariant());
+    if (!m_ds)
+        return;
+    if (!m_ds->isOpen())
+        m_ds->open();
+    const int k = m_ds->fieldIndex(m_key), l = m_ds->fieldIndex(m_list);
+    for (int r = 0; r < m_ds->recordCount(); ++r)
+        addItem(Dataset::displayText(m_ds->value(r, l), l >= 0 ? m_ds->fieldKind(l) : Dataset::Kind::Text),
+                m_ds->value(r, k));
+    setKeyValue(keep);
+}
+
+QVariant LookupCombo::keyValue() const { return currentIndex() < 0 ? QVariant() : currentData(); }
+
+int LookupCombo::keyInt() const
+{
+    const QVariant v = keyValue();
+    return v.isNull() ? 0 : int(v.toString().toDouble());
+}
+
+void LookupCombo::setKeyValue(const QVariant &key)
+{
+    if (!key.isNull()) {
+        const double want = key.toString().toDouble();
+        for (int i = 0; i < count(); ++i) {
+            const QVariant d = itemData(i);
+            if (!d.isNull() && d.toString().toDouble() == want) {
+                setCurrentIndex(i);
+                return;
+            }
+        }
+    }
+    setCurrentIndex(m_allowNone ? 0 : -1);
+}
+
+void LookupCombo::wheelEvent(QWheelEvent *e)
+{
+    if (!hasFocus()) {
+        e->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(e);
+}
+
+NumEdit::NumEdit(QWidget *parent, bool pointToComma) : QLineEdit(parent), m_pointToComma(pointToComma) {}
+
+void NumEdit::keyPressEvent(QKeyEvent *e)
+{
+    const QString t = e->text();
+    if (t.isEmpty() || !t.at(0).isPrint() || (e->modifiers() & Qt::ControlModifier)) {
+        QLineEdit::keyPressEvent(e);  // navigation, Backspace, Tab, editing shortcuts
+        return;
+    }
+    const QChar c = t.at(0);
+    if (c == QLatin1Char('.') && m_pointToComma) {
+        insert(QStringLiteral(","));
+        return;
+    }
+    if ((c.isDigit() && c.unicode() < 128) || c == QLatin1Char(',') || c == QLatin1Char('.'))
+        QLineEdit::keyPressEvent(e);
+}
+
+DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
+{
+    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setCalendarPopup(true);
+    setDate(QDate::currentDate());
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+class Dataset;
+
+// Incremental search over a list: filters the dataset by the beginning of a field as the user
+// types; Up and Down move the list; every other key-down that does not type is swallowed.
+class SearchBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit SearchBox(QWidget *parent = nullptr);
+    void bind(Dataset *ds, const QString &field = QStringLiteral("s_caption"));
+    // The filter expression for a typed text ("s_caption like 'ab%'").
+    static QString prefixFilter(const QString &field, const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void applyFilter(const QString &text);
+    Dataset *m_ds = nullptr;
+    QString m_field;
+};
+
+// Drop-down choice of one row of a dataset: shows listField, yields keyField. The first entry is
+// "no choice" with key 0. The mouse wheel moves the choice only while the box has the focus.
+class LookupCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit LookupCombo(QWidget *parent = nullptr);
+    // Fills the list from the dataset's visible rows (opening it when closed).
+    void setSource(Dataset *ds, const QString &keyField, const QString &listField, bool allowNone = true);
+    void reload();
+    QVariant keyValue() const;        // null for "no choice"
+    int keyInt() const;               // 0 for "no choice"
+    void setKeyValue(const QVariant &key);  // unknown keys select "no choice"
+
+protected:
+    void wheelEvent(QWheelEvent *e) override;
+
+private:
+    Dataset *m_ds = nullptr;
+    QString m_key, m_list;
+    bool m_allowNone = true;
+};
+
+// Number entry: digits, "," and "." and Backspace; with pointToComma a typed "." becomes ",".
+class NumEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumEdit(QWidget *parent = nullptr, bool pointToComma = false);
+    void setPointToComma(bool on) { m_pointToComma = on; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool m_pointToComma;
+};
+
+// Date picker showing day.month.year with a calendar drop-down.
+class DateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DateEdit(QWidget *parent = nullptr);
+};
