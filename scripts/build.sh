@@ -3,5 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" 2>&1 | grep -vE '^\[|^-- |Automatic MOC|Built target|Refreshing the build stamp' || true
-test -x "$root/build/plenor-erp"
+set +e
+cmake --build "$root/build" -j"$(nproc)" 2>&1 | grep -vE '^\[|^-- |Automatic MOC|Built target|Refreshing the build stamp'
+rc=${PIPESTATUS[0]}
+set -e
+[ "$rc" = 0 ] || { echo "build failed" >&2; exit "$rc"; }

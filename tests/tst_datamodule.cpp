@@ -1,0 +1,269 @@
+#include "app/errors.h"
+#include "app/sqltext.h"
+#include "app/startup.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+// The data module and the dataset against a real server through the real ODBC driver.
+class TestDataModule : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ScriptedShell> sh;
+
+    TDataModule6 &dm() { return db->dm(); }
+
+    // Twelve contractors with captions chosen for prefix, case and Cyrillic cases.
+    void seedContractors()
+    {
+        db->exec(QStringLiteral(
+            "insert into cmn_contractor.jur_person(s_caption, s_full_caption, s_inn) values "
+            "('Абрис','ООО Абрис','1'),('абажур','ООО Абажур','22'),('Альфа','АО Альфа','3'),"
+            "('Бета','Бета','40'),('Вега','Вега',null),('O''Neil','O''Neil Ltd','5'),"
+            "('Ab Co','Ab Co','6'),('AB Trade','AB Trade','7'),('Гамма','Гамма','8'),"
+            "('Дельта','Дельта','9'),('Ёлка','Ёлка','10'),('Жук','Жук','11')"));
+    }
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init()
+    {
+        sh = std::make_unique<ScriptedShell>();
+        db = std::make_unique<TestDb>();
+    }
+    void cleanup()
+    {
+        db.reset();
+        sh.reset();
+    }
+
+    void openReadsFieldsAndKinds()
+    {
+        dm().role.open();
+        QVERIFY(dm().role.isOpen());
+        QCOMPARE(dm().role.recordCount(), 0);
+        QCOMPARE(dm().role.recNo(), 0);
+        db->exec(QStringLiteral("insert into adm_role.roles(s_name, s_caption, b_active) values ('a','Мастер',true),('b','Архив',false)"));
+        dm().role.reopen();
+        QCOMPARE(dm().role.recordCount(), 2);
+        QCOMPARE(dm().role.asString(QStringLiteral("s_caption")), QStringLiteral("Архив"));
+        // booleans arrive as "1"/"0" text and are read as integers
+        QCOMPARE(dm().role.value(QStringLiteral("b_active")).toString(), QStringLiteral("0"));
+        QCOMPARE(dm().role.asInt(QStringLiteral("b_active")), 0);
+        QCOMPARE(dm().role.asString(QStringLiteral("yesno")), QStringLiteral("-"));
+        QVERIFY(dm().role.next());
+        QCOMPARE(dm().role.asInt(QStringLiteral("b_active")), 1);
+        QCOMPARE(dm().role.recNo(), 2);
+        QVERIFY(!dm().role.next());
+        QVERIFY(dm().role.eof());
+    }
+
+    void decimalsStayExact()
+    {
+        db->exec(QStringLiteral("insert into cmn_inventory_items.inventory_items(marka, id_type, massa, cost_price) "
+                                "values ('X', 0, 12.499999, 0.1), ('Y', 0, 1234567890123.123456, 0)"));
+        dm().inventory_items.open();
+        QCOMPARE(dm().inventory_items.asDecimalText(QStringLiteral("massa")), QStringLiteral("12.499999"));
+        QCOMPARE(dm().inventory_items.asDecimalText(QStringLiteral("cost_price")), QStringLiteral("0.1"));
+        dm().inventory_items.next();
+        QCOMPARE(dm().inventory_items.asDecimalText(QStringLiteral("massa")), QStringLiteral("1234567890123.123456"));
+        QCOMPARE(Dataset::displayText(QStringLiteral("12.500000"), Dataset::Kind::Decimal), QStringLiteral("12,5"));
+    }
+
+    void textRoundTrips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("apostrophe") << "O'Neil";
+        QTest::newRow("backslashes") << "C:\\new\\table\\";
+        QTest::newRow("quote then backslash") << "it's \\' tricky";
+        QTest::newRow("cyrillic") << "ООО «Ёлка» — №5";
+    }
+    void textRoundTrips()
+    {
+        QFETCH(QString, text);
+        QVERIFY(dm().action([&] {
+            dm().cmd_all.CommandText = QStringLiteral("insert into mnf_operation.operation_type(s_caption, s_description) values (")
+                                       + sqltext::quote(text) + QStringLiteral(", 'x')");
+            dm().cmd_all.Execute();
+        }));
+        dm().operation_type.open();
+        QVERIFY(dm().operation_type.locate(QStringLiteral("s_caption"), text));
+        QCOMPARE(dm().operation_type.asString(QStringLiteral("s_caption")), text);
+    }
+
+    void sqlDecimalUsesServerDelim()
+    {
+        dm().delim = QString();
+        QCOMPARE(dm().SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));
+        QVERIFY(!dm().action([&] { dm().exec(QStringLiteral("select ") + dm().SqlDecimal(QStringLiteral("12;5"))); }));
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
+        QVERIFY(sh->lastText().contains(QStringLiteral("12;5")));
+    }
+
+    void filterExpressions_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("two-letter prefix, any case") << "s_caption like 'аб%'" << QStringList{"абажур", "Абрис"};
+        QTest::newRow("latin prefix") << "s_caption like 'ab%'" << QStringList{"Ab Co", "AB Trade"};
+        QTest::newRow("apostrophe in prefix") << "s_caption like 'O''N%'" << QStringList{"O'Neil"};
+        QTest::newRow("contains") << "s_full_caption like '%ab%'" << QStringList{"Ab Co", "AB Trade"};
+        QTest::newRow("number equal") << "s_inn=22" << QStringList{"абажур"};
+        QTest::newRow("number greater") << "s_inn>9" << QStringList{"абажур", "Бета", "Ёлка", "Жук"};
+        QTest::newRow("and") << "s_inn>9 and s_caption like 'Б%'" << QStringList{"Бета"};
+        QTest::newRow("or") << "s_caption='Вега' or s_caption='Жук'" << QStringList{"Вега", "Жук"};
+        QTest::newRow("no match") << "s_caption like 'zz%'" << QStringList{};
+    }
+    void filterExpressions()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QStringList, captions);
+        seedContractors();
+        Dataset &jp = dm().jur_person;
+        jp.open();
+        const int all = jp.recordCount();
+        jp.setFilter(expr);
+        jp.setFiltered(true);
+        QStringList got;
+        for (int r = 0; r < jp.recordCount(); ++r)
+            got << jp.value(r, jp.fieldIndex(QStringLiteral("s_caption"))).toString();
+        QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>(captions.begin(), captions.end()));
+        QCOMPARE(jp.recNo(), captions.isEmpty() ? 0 : 1);
+        jp.setFiltered(false);
+        QCOMPARE(jp.recordCount(), all);
+        // the expression survives a reopen, as a window's filter does after a write
+        jp.setFiltered(true);
+        jp.reopen();
+        QCOMPARE(jp.recordCount(), int(captions.size()));
+    }
+
+    void badFilterIsRefused()
+    {
+        dm().jur_person.open();
+        QVERIFY_THROWS_EXCEPTION(UserError, dm().jur_person.setFilter(QStringLiteral("nosuch like 'a%'")));
+        QVERIFY_THROWS_EXCEPTION(UserError, dm().jur_person.setFilter(QStringLiteral("s_caption like 'a%")));
+    }
+
+    void sortExpressions()
+    {
+        db->exec(QStringLiteral(
+            "insert into cmn_inventory_items.nomenclature(id, s_caption) values (1,'Б-вид'),(2,'А-вид');"
+            "insert into cmn_inventory_items.inventory_items(marka, id_nom, id_type, massa) values "
+            "('Лист',1,0,10),('Лист',2,0,2.5),('Болт',1,0,100),('уголок',2,0,7)"));
+        Dataset &ii = dm().inventory_items;
+        ii.open();
+        auto col = [&](const QString &f) {
+            QStringList out;
+            for (int r = 0; r < ii.recordCount(); ++r)
+                out << ii.value(r, ii.fieldIndex(f)).toString();
+            return out;
+        };
+        ii.setSort(QStringLiteral("marka, s_nom ASC"));
+        QCOMPARE(ii.sort(), QStringLiteral("marka, s_nom ASC"));
+        QCOMPARE(col(QStringLiteral("marka")), (QStringList{"Болт", "Лист", "Лист", "уголок"}));
+        QCOMPARE(col(QStringLiteral("s_nom")), (QStringList{"Б-вид", "А-вид", "Б-вид", "А-вид"}));
+        ii.setSort(QStringLiteral("marka DESC, s_nom DESC"));
+        QCOMPARE(col(QStringLiteral("marka")), (QStringList{"уголок", "Лист", "Лист", "Болт"}));
+        QCOMPARE(col(QStringLiteral("s_nom")).mid(1, 2), (QStringList{"Б-вид", "А-вид"}));
+        // numbers sort as numbers, not as text
+        ii.setSort(QStringLiteral("massa ASC"));
+        QCOMPARE(col(QStringLiteral("marka")), (QStringList{"Лист", "уголок", "Лист", "Болт"}));
+        // the cursor stays on its row through a sort
+        QVERIFY(ii.locate(QStringLiteral("marka"), QStringLiteral("Болт")));
+        ii.setSort(QStringLiteral("massa DESC"));
+        QCOMPARE(ii.recNo(), 1);
+        QCOMPARE(ii.asString(QStringLiteral("marka")), QStringLiteral("Болт"));
+        QVERIFY_THROWS_EXCEPTION(UserError, ii.setSort(QStringLiteral("massa UP")));
+    }
+
+    void recNoAndLocate()
+    {
+        seedContractors();
+        Dataset &jp = dm().jur_person;
+        jp.open();
+        jp.setRecNo(5);
+        QCOMPARE(jp.recNo(), 5);
+        jp.setRecNo(1000);  // past the end: the last row
+        QCOMPARE(jp.recNo(), jp.recordCount());
+        QVERIFY(jp.locate(QStringLiteral("s_caption"), QStringLiteral("Бета")));
+        const int id = jp.asInt(QStringLiteral("id"));
+        jp.first();
+        QVERIFY(jp.locate(QStringLiteral("id"), id));
+        QCOMPARE(jp.asString(QStringLiteral("s_caption")), QStringLiteral("Бета"));
+        QVERIFY(!jp.locate(QStringLiteral("id"), 99999));
+        QCOMPARE(jp.asString(QStringLiteral("s_caption")), QStringLiteral("Бета"));
+    }
+
+    void parametersBindByName()
+    {
+        db->exec(QStringLiteral("insert into adm_user.users(id, s_name, s_caption) values (7, 'O''Neil', 'x')"));
+        dm().user.setParam(QStringLiteral("s_name"), QStringLiteral("O'Neil"));
+        dm().user.open();
+        QCOMPARE(dm().user.recordCount(), 1);
+        QCOMPARE(dm().user.asInt(QStringLiteral("id")), 7);
+        dm().user.close();
+        dm().user.setParam(QStringLiteral("s_name"), QStringLiteral("' or ''='"));
+        dm().user.open();
+        QCOMPARE(dm().user.recordCount(), 0);
+    }
+
+    void actionRollsBackOnFailingSecondStatement()
+    {
+        const bool ok = dm().action([&] {
+            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('первая')"));
+            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values (null)"));  // not null
+        });
+        QVERIFY(!ok);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(sh->messages.first().icon, Shell::Icon::Error);
+        QVERIFY2(sh->lastText().contains(QStringLiteral("s_caption")), qPrintable(sh->lastText()));
+        // the connection is usable afterwards and commits what a good action writes
+        QVERIFY(dm().action([&] { dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('вторая')")); }));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
+    }
+
+    void refusedNumberWritesNothing()
+    {
+        const bool ok = dm().action([&] {
+            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('a')"));
+            dm().exec(QStringLiteral("update mnf_operation.operation set price=") + dm().SqlDecimal(QStringLiteral("1,2,3")));
+        });
+        QVERIFY(!ok);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+    }
+
+    void lostConnectionIsReportedAndRecovered()
+    {
+        const QString pid = dm().scalar(QStringLiteral("select pg_backend_pid()")).toString();
+        const bool ok = dm().action([&] {
+            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('до обрыва')"));
+            testenv::admin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('после обрыва')"));
+        });
+        QVERIFY(!ok);
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().contains(QStringLiteral("Соединение с сервером БД потеряно")), qPrintable(sh->lastText()));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+        // the next action reconnects
+        QVERIFY(dm().action([&] { dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('снова')")); }));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
+        QVERIFY(dm().scalar(QStringLiteral("select pg_backend_pid()")).toString() != pid);
+    }
+
+    void refusedConnectionKeepsClientRunning()
+    {
+        TDataModule6 other(nullptr, QStringLiteral("refused"));
+        QVERIFY(!other.openConnection(testenv::connString(db->name(), QStringLiteral("sys"), QStringLiteral("wrong"))));
+        QVERIFY(!other.lastConnectError().isEmpty());
+        QVERIFY(!other.attempt([&] { other.jur_person.open(); }));
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY(!other.lastConnectError().contains(QStringLiteral("wrong")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
