@@ -91,6 +91,19 @@ QVariant TestDb::scalar(const QString &sql)
 void TestDb::exec(const QString &sql)
 {
     QSqlQuery q(QSqlDatabase::database(m_side, false));
-    if (!q.exec(sql))
+    if (!q.exec(sql)) {
+        qWarning("fixture statement failed: %s", qPrintable(q.lastError().text()));
         throw SqlError(q.lastError().text(), sql);
+    }
+}
+
+void TestDb::syncSequences()
+{
+    exec(QStringLiteral(
+        "DO $$ DECLARE r record; BEGIN "
+        "FOR r IN SELECT table_schema, table_name, column_name FROM information_schema.columns "
+        "WHERE column_default LIKE 'nextval%' LOOP "
+        "EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), (coalesce((SELECT max(%I) FROM %I.%I), 0) + 1)::bigint, false)', "
+        "r.table_schema || '.' || r.table_name, r.column_name, r.column_name, r.table_schema, r.table_name); "
+        "END LOOP; END $$"));
 }

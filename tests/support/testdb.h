@@ -30,6 +30,8 @@ public:
     QVariant scalar(const QString &sql);
     // Runs set-up statements through that connection (committed at once).
     void exec(const QString &sql);
+    // Moves every id sequence past the ids a fixture inserted by hand.
+    void syncSequences();
 
     static QString demo() { return QStringLiteral("plenor_demo_tpl"); }
 
