@@ -168,6 +168,14 @@ DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(
             emit titleClicked(cols.at(col).field, col);
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) { emit rowDoubleClicked(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) {
+                if (m_syncing || !dataset() || !cur.isValid())
+                    return;
+                m_syncing = true;
+                dataset()->setCurrentRow(cur.row());
+                m_syncing = false;
+            });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (dataset())
             followDataset(dataset()->currentRow());
@@ -179,14 +187,6 @@ void DBGridEh::setDataset(Dataset *ds)
     if (dataset())
         disconnect(dataset(), nullptr, this, nullptr);
     m_model->setDataset(ds);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &cur) {
-                if (m_syncing || !dataset() || !cur.isValid())
-                    return;
-                m_syncing = true;
-                dataset()->setCurrentRow(cur.row());
-                m_syncing = false;
-            }, Qt::UniqueConnection);
     if (ds) {
         connect(ds, &Dataset::currentChanged, this, &DBGridEh::followDataset);
         followDataset(ds->currentRow());
