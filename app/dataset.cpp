@@ -111,27 +111,29 @@ void Dataset::open()
         }
         m_kinds.push_back(k);
     }
-    m_cells.clear();
+    m_cols.assign(size_t(nf), {});
     m_rows = 0;
     if (nf > 0) {
         while (q.next()) {
             for (int i = 0; i < nf; ++i)
-                m_cells.push_back(q.value(i));
+                m_cols[size_t(i)].push_back(q.value(i));
             ++m_rows;
         }
     }
-    m_cells.shrink_to_fit();
+    for (auto &c : m_cols)
+        c.shrink_to_fit();
     m_rank.assign(size_t(nf), {});
     m_open = true;
     // Expressions set while closed apply now; one naming a field this query lacks is dropped.
+    m_loading = true;
     try {
         if (!m_filterText.isEmpty()) setFilter(m_filterText);
     } catch (const UserError &) { m_filterText.clear(); m_filter.clear(); m_filtered = false; }
     try {
         if (!m_sortText.isEmpty()) setSort(m_sortText);
     } catch (const UserError &) { m_sortText.clear(); m_sort.clear(); }
-    m_order.resize(size_t(m_rows));
-    std::iota(m_order.begin(), m_order.end(), 0);
+    m_loading = false;
+    sortRows();
     m_visible.clear();
     m_cur = -1;
     endResetModel();
@@ -145,8 +147,8 @@ void Dataset::close()
         return;
     beginResetModel();
     m_open = false;
-    m_cells.clear();
-    m_cells.shrink_to_fit();
+    m_cols.clear();
+    m_cols.shrink_to_fit();
     m_rows = 0;
     m_order.clear();
     m_visible.clear();
@@ -375,7 +377,7 @@ void Dataset::setFilter(const QString &expr)
     }
     m_filterText = text;
     m_filter = std::move(parsed);
-    if (m_open && m_filtered)
+    if (m_open && m_filtered && !m_loading)
         applyView(true);
 }
 
@@ -453,23 +455,39 @@ void Dataset::setSort(const QString &expr)
     }
     m_sortText = expr.trimmed();
     m_sort = std::move(keys);
-    if (!m_open)
+    if (!m_open || m_loading)
         return;
-    std::iota(m_order.begin(), m_order.end(), 0);
-    if (!m_sort.empty()) {
-        std::vector<const std::vector<int> *> ranks;
-        for (const SortKey &k : m_sort)
-            ranks.push_back(&rankOf(k.field));
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            for (size_t i = 0; i < ranks.size(); ++i) {
-                const int ra = (*ranks[i])[size_t(a)], rb = (*ranks[i])[size_t(b)];
-                if (ra != rb)
-                    return m_sort[i].desc ? ra > rb : ra < rb;
-            }
-            return false;
-        });
-    }
+    sortRows();
     applyView(true);
+}
+
+// Stable LSD sort of the rows by the ranks of the sort keys, last key first: each pass is a
+// counting sort over integers, so a click that toggles a direction costs a few passes over the
+// rows once the ranks exist.
+void Dataset::sortRows()
+{
+    m_order.resize(size_t(m_rows));
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::vector<int> next(static_cast<size_t>(m_rows));
+    std::vector<int> counts;
+    for (auto k = m_sort.rbegin(); k != m_sort.rend(); ++k) {
+        const std::vector<int> &rank = rankOf(k->field);
+        if (rank.empty())
+            continue;
+        const int top = *std::max_element(rank.begin(), rank.end()) + 1;
+        counts.assign(size_t(top) + 1, 0);
+        for (int r : m_order) {
+            const int key = k->desc ? top - 1 - rank[size_t(r)] : rank[size_t(r)];
+            ++counts[size_t(key) + 1];
+        }
+        for (size_t i = 1; i < counts.size(); ++i)
+            counts[i] += counts[i - 1];
+        for (int r : m_order) {
+            const int key = k->desc ? top - 1 - rank[size_t(r)] : rank[size_t(r)];
+            next[size_t(counts[size_t(key)]++)] = r;
+        }
+        m_order.swap(next);
+    }
 }
 
 // Rank of every row by one field (equal values share a rank). Built once per open and field, so
@@ -522,13 +540,39 @@ const std::vector<int> &Dataset::rankOf(int field) const
         }
         return rank;
     }
-    std::sort(idx.begin(), idx.end(), [&](int a, int b) { return cmp3(a, b) < 0; });
+    if (kind == Kind::Date || kind == Kind::DateTime) {
+        std::sort(idx.begin(), idx.end(), [&](int a, int b) { return cmp3(a, b) < 0; });
+        rank.resize(size_t(m_rows));
+        int rk = 0;
+        for (size_t i = 0; i < idx.size(); ++i) {
+            if (i > 0 && cmp3(idx[i - 1], idx[i]) != 0)
+                ++rk;
+            rank[size_t(idx[i])] = rk;
+        }
+        return rank;
+    }
+    // Text: nulls first, then case-insensitively.
+    std::vector<std::pair<QString, int>> keyed;
+    keyed.reserve(size_t(m_rows));
+    std::vector<int> nulls;
+    const std::vector<QVariant> &col = m_cols[size_t(field)];
+    for (int r = 0; r < m_rows; ++r) {
+        if (col[size_t(r)].isNull())
+            nulls.push_back(r);
+        else
+            keyed.emplace_back(col[size_t(r)].toString(), r);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
     rank.resize(size_t(m_rows));
-    int rk = 0;
-    for (size_t i = 0; i < idx.size(); ++i) {
-        if (i > 0 && cmp3(idx[i - 1], idx[i]) != 0)
+    for (int r : nulls)
+        rank[size_t(r)] = 0;
+    int rk = nulls.empty() ? -1 : 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i == 0 || keyed[i - 1].first.compare(keyed[i].first, Qt::CaseInsensitive) != 0)
             ++rk;
-        rank[size_t(idx[i])] = rk;
+        rank[size_t(keyed[i].second)] = rk;
     }
     return rank;
 }
@@ -539,9 +583,22 @@ void Dataset::applyView(bool keepCurrent)
     beginResetModel();
     if (m_filtered && !m_filter.empty()) {
         m_visible.clear();
-        for (int r : m_order)
-            if (matches(r))
-                m_visible.push_back(r);
+        const bool prefixOnly = m_filter.size() == 1 && m_filter[0].size() == 1
+                                && m_filter[0][0].op == Cond::Like && m_filter[0][0].like == Cond::Prefix;
+        if (prefixOnly) {  // the search box's case: one column, one prefix
+            const Cond &c = m_filter[0][0];
+            const std::vector<QVariant> &col = m_cols[size_t(c.field)];
+            QString tmp;
+            for (int r : m_order) {
+                const QVariant &v = col[size_t(r)];
+                if (!v.isNull() && stringRef(v, tmp).startsWith(c.text, Qt::CaseInsensitive))
+                    m_visible.push_back(r);
+            }
+        } else {
+            for (int r : m_order)
+                if (matches(r))
+                    m_visible.push_back(r);
+        }
     } else {
         m_visible = m_order;
     }

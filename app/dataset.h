@@ -107,7 +107,8 @@ private:
     void applyView(bool keepCurrent);
     bool matches(int row) const;
     const std::vector<int> &rankOf(int field) const;
-    const QVariant &cell(int row, int field) const { return m_cells[size_t(row) * m_fieldNames.size() + field]; }
+    const QVariant &cell(int row, int field) const { return m_cols[size_t(field)][size_t(row)]; }
+    void sortRows();
 
     TDataModule6 *m_dm;
     QString m_name;
@@ -115,10 +116,11 @@ private:
     QStringList m_paramNames;
     QVariantMap m_params;
     bool m_open = false;
+    bool m_loading = false;  // open() is applying stored expressions
 
     QStringList m_fieldNames;
     std::vector<Kind> m_kinds;
-    std::vector<QVariant> m_cells;  // row-major
+    std::vector<std::vector<QVariant>> m_cols;  // column-major: a filter or sort scans one column
     int m_rows = 0;
 
     std::vector<int> m_order;    // all rows in sort order

@@ -1,0 +1,37 @@
+# Sourced by test.sh and bench.sh: a throwaway PostgreSQL with the schema in template
+# databases (plenor_tpl bare, plenor_demo_tpl with the demo enterprise), ODBC pointed at it
+# through a private ODBCSYSINI folder, and the variables the test support reads. The server is
+# stopped and the folder removed when the calling script exits.
+work=$(mktemp -d /tmp/plenor-test.XXXXXX)
+chmod 755 "$work"
+cleanup() { scripts/pgctl.sh stop "$work/pg" || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+cat >"$work/site.ini" <<INI
+[database]
+sys_password=testsys
+port=$port
+[login]
+access_code=9876
+[groups]
+acceptor_logins=acc1,acc2,acc3
+full_logins=sys,chief
+readonly_logins=viewer
+[demo]
+chief=chief1
+acc1=acc1pw
+viewer=viewer1
+plain=plain1
+INI
+scripts/pgctl.sh init "$work/pg"
+scripts/pgctl.sh start "$work/pg" "$port"
+scripts/dbinit.sh "$work/pg" "$port" plenor_tpl "$work/site.ini"
+# the demo enterprise, for tests that ask for it; also creates the demo logins of site.ini
+scripts/dbinit.sh "$work/pg" "$port" plenor_demo_tpl "$work/site.ini" --demo >/dev/null
+
+DSN_NAMES="plenor_erp_dev plenor_test" scripts/odbc.sh inidir "$work/odbc" "$port" plenor_tpl
+export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
+export PLENOR_TEST_PGPORT=$port PLENOR_TEST_SOCKET="$work/pg" PLENOR_SITE_CONFIG="$work/site.ini"
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work/home"
+mkdir -p "$work/home"
