@@ -226,7 +226,13 @@ bool TDataModule6::openConnection(const QString &connectionString)
     QSqlDatabase db = QSqlDatabase::contains(m_connName)
                           ? QSqlDatabase::database(m_connName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connName);
-    db.setDatabaseName(connectionString);
+    // QODBC puts "DSN=" in front of any string that names no driver or server itself.
+    QString forQt = connectionString;
+    if (forQt.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)
+        && !forQt.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
+        && !forQt.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        forQt = forQt.mid(4);
+    db.setDatabaseName(forQt);
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {

@@ -8,8 +8,12 @@
 #include <QLayout>
 #include <QScreen>
 
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 void setupWindowFrame(QWidget *w)
 {
+    static const bool resourcesReady = (initResources(), true);  // they live in a static library
+    (void)resourcesReady;
     w->setWindowIcon(QIcon(QStringLiteral(":/Icon_1")));
     w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -38,7 +42,9 @@ void Form::finishSetup(bool centre)
     m_centre = centre;
     if (layout())
         layout()->activate();
-    setFixedSize(sizeHint().expandedTo(size()).expandedTo(minimumSizeHint()));
+    // a window that chose its size keeps it (at least its contents' hint); others fit contents
+    const QSize hint = sizeHint().expandedTo(minimumSizeHint());
+    setFixedSize(testAttribute(Qt::WA_Resized) ? hint.expandedTo(size()) : hint);
 }
 
 void Form::showEvent(QShowEvent *e)

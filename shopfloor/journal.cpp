@@ -1,0 +1,51 @@
+#include "shopfloor/journal.h"
+
+#include "app/context.h"
+#include "ui/grid.h"
+#include "ui/widgets.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form45"));
+    setWindowTitle(QStringLiteral("Производство (45)"));
+    auto *top = new QHBoxLayout;
+    RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
+    RadioButton2 = new QRadioButton(QStringLiteral("Смена №2"), this);
+    RadioButton3 = new QRadioButton(QStringLiteral("Смена №3"), this);
+    RadioButton4 = new QRadioButton(QStringLiteral("Переработка"), this);
+    RadioButton1->setChecked(true);
+    DateT = new DateEdit(this);
+    CBox1 = new QCheckBox(QStringLiteral("Выходной"), this);
+    for (QWidget *w : {static_cast<QWidget *>(DateT), static_cast<QWidget *>(RadioButton1),
+                       static_cast<QWidget *>(RadioButton2), static_cast<QWidget *>(RadioButton3),
+                       static_cast<QWidget *>(RadioButton4), static_cast<QWidget *>(CBox1)})
+        top->addWidget(w);
+    top->addStretch();
+    DBGrid2 = new DBGridEh(this);
+    auto *buttons = new QHBoxLayout;
+    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
+    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button5 = new QPushButton(QStringLiteral("Принять"), this);
+    Button8 = new QPushButton(QStringLiteral("Обновить"), this);
+    Button3->setVisible(false);
+    Button5->setVisible(false);
+    for (QPushButton *b : {Button1, Button2, Button3, Button5, Button8})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *exit = new QPushButton(QStringLiteral("Выход"), this);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(exit);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addWidget(DBGrid2, 1);
+    v->addLayout(buttons);
+    resize(900, 560);
+    finishSetup();
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "ui/form.h"
+
+#include <QString>
+
+class QCheckBox;
+class QDateEdit;
+class QPushButton;
+class QRadioButton;
+class DBGridEh;
+struct AppContext;
+
+// "Производство (45)": the production journal. It carries the session values the login fills and
+// the controls the access groups switch.
+class TForm45 : public Form {
+    Q_OBJECT
+public:
+    explicit TForm45(AppContext &ctx, QWidget *parent = nullptr);
+
+    // Session values.
+    QString user_login;
+    QString user_password;
+    int user_id = 0;
+    int person_id = 0;
+    int cur_smena = 1;
+
+    QPushButton *Button1;  // "Добавить"
+    QPushButton *Button2;  // "Изменить"
+    QPushButton *Button3;  // "Удалить" (never shown)
+    QPushButton *Button5;  // "Принять" (never shown)
+    QPushButton *Button8;  // "Обновить"
+    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+    QCheckBox *CBox1;      // "Выходной"
+    DBGridEh *DBGrid2;
+    QDateEdit *DateT;
+
+private:
+    AppContext &m_ctx;
+};

@@ -1,0 +1,398 @@
+#include "app/buildstamp.h"
+#include "app/connstrings.h"
+#include "app/login.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "app/styles.h"
+#include "scriptedshell.h"
+#include "shopfloor/journal.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+// Start-up, login, build stamp, main window and access groups.
+class TestStartup : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedShell> sh;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TForm1> main;
+    int terminated = 0;
+
+    // The main window with its start-up connection on the test database; args as typed on the
+    // command line (two arguments name the test server and database unless a test says else).
+    void makeMain(QStringList args = {}, bool connect = true)
+    {
+        main.reset();
+        SiteConfig site = SiteConfig::load();
+        main = std::make_unique<TForm1>(site, args, connect ? testenv::connString(db->name()) : QString());
+        createWindows(*main);
+        terminated = 0;
+        main->terminate = [this] { ++terminated; };
+    }
+    QStringList serverArgs() const { return {QStringLiteral("127.0.0.1"), db->name()}; }
+    TForm45 &journal() { return *main->ctx.forms.Form45; }
+    void login(const QString &user, const QString &password)
+    {
+        main->Form23->Edit1->setText(user);
+        main->Form23->Edit2->setText(password);
+        main->Form23->Button1Click();
+    }
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init()
+    {
+        sh = std::make_unique<ScriptedShell>();
+        db = std::make_unique<TestDb>();
+    }
+    void cleanup()
+    {
+        main.reset();
+        db.reset();
+        sh.reset();
+    }
+
+    void connectionStrings_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("label3");
+        QTest::newRow("none") << QStringList{} << "DSN=plenor_erp_dev;UID=u;PWD=p;"
+                              << "PLENOR.ERP (Data Source: plenor_erp_dev)" << "";
+        QTest::newRow("one") << QStringList{"shop_db"} << "DSN=shop_db;UID=u;PWD=p;"
+                             << "PLENOR.ERP (Data Source: shop_db)" << "";
+        QTest::newRow("two") << QStringList{"srv1", "erp"}
+                             << "DRIVER={PostgreSQL UNICODE};DATABASE=erp;SERVER=srv1;PORT=%1;UID=u;PWD=p;SSLmode=allow;ReadOnly=0;Protocol=7.4;"
+                             << "PLENOR.ERP (сервер: srv1, БД: erp)" << "Сервер: srv1, БД: erp";
+        QTest::newRow("three, third ignored") << QStringList{"srv1", "erp", "x"}
+                                              << "DRIVER={PostgreSQL UNICODE};DATABASE=erp;SERVER=srv1;"
+                                              << "PLENOR.ERP (сервер: srv1, БД: erp)" << "Сервер: srv1, БД: erp";
+        QTest::newRow("empty second") << QStringList{"srv1", ""} << "DSN=;UID=u;PWD=p;"
+                                      << "PLENOR.ERP (Data Source: )" << "";
+        QTest::newRow("empty first") << QStringList{"", "erp"} << "DSN=;UID=u;PWD=p;"
+                                     << "PLENOR.ERP (Data Source: )" << "";
+    }
+    void connectionStrings()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, expectedStart);
+        QFETCH(QString, caption);
+        QFETCH(QString, label3);
+        makeMain(args, false);
+        const QString cs = main->Form23->connectionStringFor(QStringLiteral("u"), QStringLiteral("p"));
+        QVERIFY2(cs.startsWith(expectedStart.arg(SiteConfig::load().port)), qPrintable(cs));
+        QVERIFY(cs.endsWith(QLatin1String("D6=-101;OptionalErrors=0;XaOpt=1")));
+        main->Form23->FormActivate();
+        QCOMPARE(main->Form23->Label3->text(), label3);
+        QCOMPARE(main->Form23->windowTitle().startsWith(QStringLiteral("Авторизация (build: ")), !label3.isEmpty());
+        // a failed connection still sets the caption first, then names the target and ends
+        login(QStringLiteral("nobody"), QStringLiteral("x"));
+        QCOMPARE(main->windowTitle(), caption);
+        QCOMPARE(terminated, 1);
+    }
+
+    void valuesThatWouldBreakTheStringAreBraced()
+    {
+        const QString cs = connstrings::driverForm(QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("a;b"),
+                                                   QStringLiteral("p}w{;"));
+        QVERIFY(cs.contains(QLatin1String(";UID={a;b};PWD={p}}w{;};")));
+        QCOMPARE(connstrings::odbcValue(QStringLiteral("plain")), QStringLiteral("plain"));
+    }
+
+    void accessCodeLogsInAsSys()
+    {
+        db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption) values (5,'Админ');"
+                                "insert into adm_user.users(id, s_name, id_person) values (3,'sys',5)"));
+        makeMain(serverArgs());
+        QCOMPARE(main->Form23->Edit2->text(), SiteConfig::load().accessCode);
+        login(QStringLiteral("whoever"), main->Form23->Edit2->text());
+        QCOMPARE(journal().user_login, QStringLiteral("sys"));
+        QCOMPARE(journal().user_password, testenv::sysPassword());
+        QCOMPARE(journal().user_id, 3);
+        QCOMPARE(journal().person_id, 5);
+        QCOMPARE(journal().cur_smena, 1);
+        QVERIFY(sh->messages.isEmpty());
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm1")});
+        QVERIFY(main->menu(QStringLiteral("Справочники"))->isEnabled());
+        QVERIFY(journal().Button5->isEnabled());
+        QCOMPARE(main->DataModule6->Smena1.param(QStringLiteral("OK")).toString(), QStringLiteral("ta"));
+        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("sys"));
+    }
+
+    void loginNameIsTrimmedAndUnknownUserIsNoError()
+    {
+        makeMain(serverArgs());
+        login(QStringLiteral("  chief  "), QStringLiteral(" chief1 "));
+        QCOMPARE(journal().user_login, QStringLiteral("chief"));
+        QCOMPARE(journal().user_password, QStringLiteral("chief1"));
+        QCOMPARE(journal().user_id, 0);
+        QCOMPARE(journal().person_id, 0);
+        QVERIFY(sh->messages.isEmpty());
+        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("chief"));
+        QVERIFY(journal().Button5->isEnabled());  // chief is in the full-rights group
+    }
+
+    void wrongPasswordEndsNamingServerAndDatabase()
+    {
+        makeMain(serverArgs());
+        login(QStringLiteral("chief"), QStringLiteral("wrong"));
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(sh->lastText(), QStringLiteral("Подключение к БД отсутсвует (сервер: 127.0.0.1, БД: %1)").arg(db->name()));
+        QCOMPARE(terminated, 1);
+        QVERIFY(sh->shown.isEmpty());
+    }
+
+    void accessGroups_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("directories");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("controls");
+        QTest::newRow("sys") << "sys" << true << true << true << true;
+        QTest::newRow("full") << "chief" << true << true << true << true;
+        QTest::newRow("acceptor") << "acc2" << false << false << true << true;
+        QTest::newRow("read-only") << "viewer" << false << false << false << false;
+        QTest::newRow("ordinary") << "plain" << true << true << false << true;
+        QTest::newRow("case matters") << "Viewer" << true << true << false << true;
+    }
+    void accessGroups()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, directories);
+        QFETCH(bool, edit);
+        QFETCH(bool, accept);
+        QFETCH(bool, controls);
+        makeMain({}, false);
+        main->applyAccessGroups(QStringLiteral("viewer"));  // a previous state must not stick
+        main->applyAccessGroups(login);
+        TForm45 &j = journal();
+        QCOMPARE(main->menu(QStringLiteral("Справочники"))->menuAction()->isEnabled(), directories);
+        QCOMPARE(main->entry(QStringLiteral("Табель по времени"))->isEnabled(), directories);
+        QCOMPARE(j.Button1->isEnabled(), edit);
+        QCOMPARE(j.Button2->isEnabled(), edit);
+        QCOMPARE(j.Button3->isEnabled(), edit);
+        QCOMPARE(j.Button5->isEnabled(), accept);
+        for (QWidget *w : std::initializer_list<QWidget *>{j.RadioButton1, j.RadioButton4, j.CBox1, j.Button8, j.DateT})
+            QCOMPARE(w->isEnabled(), controls);
+        QVERIFY(main->menu(QStringLiteral("База"))->menuAction()->isEnabled());
+        QVERIFY(main->menu(QStringLiteral("Склады"))->menuAction()->isEnabled());
+    }
+
+    void menuInDisplayOrder()
+    {
+        makeMain({}, false);
+        QStringList titles;
+        for (QAction *a : main->MainMenu1->actions())
+            titles << a->text() + (a->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+        QCOMPARE(titles, (QStringList{"Справочники", "Снабжение", "Склады", "Производство", "Маркетинг",
+                                      "База", "Выход"}));
+        // the two never-shown entries exist for the access groups but are on no menu
+        QVERIFY(main->entry(QStringLiteral("Табель по времени")));
+        QVERIFY(main->entry(QStringLiteral("Отчеты/Сводные отчеты")));
+        QStringList dirs;
+        for (QAction *a : main->menu(QStringLiteral("Справочники"))->actions())
+            dirs << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(dirs, (QStringList{"Подразделения", "Персонал", "Должности", "Роли", "Контрагенты", "-",
+                                    "Вид номенклатуры", "ТМЦ", "Операции", "Техпроцессы", "-", "Администрарование"}));
+        // "Производство" -> "Табель" opens the production journal
+        main->entry(QStringLiteral("Производство/Табель"))->trigger();
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm45")});
+        QCOMPARE(main->Timer1->interval(), 30000);
+        QVERIFY(main->Timer1->isActive());
+    }
+
+    void buildStamp_data()
+    {
+        QTest::addColumn<int>("dShift");  // database stamp relative to the build: days (as numbers) and seconds
+        QTest::addColumn<int>("tShift");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("older time same date: stamped forward") << 0 << -1 << true << false;
+        QTest::newRow("older date, later time: stamped forward") << -1 << 5000 << true << false;
+        QTest::newRow("equal: nothing") << 0 << 0 << false << false;
+        QTest::newRow("newer date, time 0: refused") << 1 << -100000 << false << true;
+        QTest::newRow("newer time same date: refused") << 0 << 1 << false << true;
+    }
+    void buildStamp()
+    {
+        QFETCH(int, dShift);
+        QFETCH(int, tShift);
+        QFETCH(bool, written);
+        QFETCH(bool, refused);
+        const int bd = buildstamp::buildDate(), bt = buildstamp::buildTime();
+        QVERIFY(bd > 20260000);
+        const int d = bd + dShift, t = dShift > 0 ? 0 : bt + tShift;
+        db->exec(QStringLiteral("update ver set d=%1, t=%2, delim=','").arg(d).arg(t));
+        makeMain();
+        QVERIFY(main->CheckBuildStamp());
+        QCOMPARE(main->build_date, bd);
+        QCOMPARE(main->build_time, bt);
+        QCOMPARE(main->DataModule6->delim, QStringLiteral(","));
+        const QString now = db->scalar(QStringLiteral("select d||'/'||t from ver")).toString();
+        QCOMPARE(now, written ? QStringLiteral("%1/%2").arg(bd).arg(bt) : QStringLiteral("%1/%2").arg(d).arg(t));
+        QCOMPARE(terminated, refused ? 1 : 0);
+        QCOMPARE(main->Form23->Timer1->isActive(), refused);
+        if (refused) {
+            QCOMPARE(sh->lastText(), QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
+            QCOMPARE(main->Form23->Timer1->interval(), 5500);
+        } else {
+            QVERIFY(sh->messages.isEmpty());
+        }
+    }
+
+    void emptyVerGetsItsRow()
+    {
+        db->exec(QStringLiteral("delete from ver"));
+        makeMain();
+        QVERIFY(main->CheckBuildStamp());
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from ver")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("select d from ver")).toInt(), buildstamp::buildDate());
+        QCOMPARE(main->DataModule6->delim, QString());
+        QCOMPARE(main->DataModule6->SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));
+        QCOMPARE(terminated, 0);
+    }
+
+    void unreadableVerIsReportedOnce()
+    {
+        db->exec(QStringLiteral("drop table ver"));
+        makeMain();
+        QVERIFY(!main->CheckBuildStamp());
+        QCOMPARE(sh->messages.size(), 1);
+        main->Form23->FormActivate();  // the activation after that message box: no second report
+        QCOMPARE(sh->messages.size(), 2);
+        main->Form23->FormActivate();
+        QCOMPARE(sh->messages.size(), 2);
+        QCOMPARE(terminated, 0);
+    }
+
+    void buildStampText()
+    {
+        QCOMPARE(buildstamp::dateFromText(QStringLiteral("Mar  9 2026")), 20260309);
+        QCOMPARE(buildstamp::dateFromText(QStringLiteral("Dec 31 2026")), 20261231);
+        QCOMPARE(buildstamp::timeFromText(QStringLiteral("23:59:59")), 86399);
+        QCOMPARE(buildstamp::timeFromText(QStringLiteral("00:00:07")), 7);
+    }
+
+    void styleFile()
+    {
+        QFile::remove(styles::styleFilePath());
+        QCOMPARE(styles::readStyleFile(), QStringLiteral("Windows"));
+        QFile f(styles::styleFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("Windows\n"));
+        f.close();
+        // an empty first line gains one more "Windows" line at each start
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\nOnyx Blue\n");
+        f.close();
+        QCOMPARE(styles::readStyleFile(), QStringLiteral("Windows"));
+        QCOMPARE(styles::readStyleFile(), QStringLiteral("Windows"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("\nOnyx Blue\nWindows\nWindows\n"));
+        f.close();
+        // a choice in the login window is applied at once and saved as the only line
+        makeMain({}, false);
+        QComboBox *box = main->Form23->ComboBox1;
+        const QStringList offered = styles::available();
+        QVERIFY(offered.contains(QStringLiteral("Windows")));
+        QVERIFY(offered.contains(QStringLiteral("Onyx Blue")));
+        QStringList sorted = offered;
+        sorted.sort(Qt::CaseInsensitive);
+        QCOMPARE(offered, sorted);
+        box->setCurrentIndex(box->findText(QStringLiteral("Onyx Blue")));
+        main->Form23->ComboBox1Change();
+        QCOMPARE(styles::active(), QStringLiteral("Onyx Blue"));
+        QCOMPARE(styles::readStyleFile(), QStringLiteral("Onyx Blue"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("Onyx Blue\n"));
+        f.close();
+        main->Form23->FormActivate();
+        QCOMPARE(box->currentText(), QStringLiteral("Onyx Blue"));
+        // an unknown name is reported and the style stays
+        QVERIFY(!styles::apply(QStringLiteral("No Such Style")));
+        QCOMPARE(styles::active(), QStringLiteral("Onyx Blue"));
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY(styles::apply(QStringLiteral("Windows")));
+    }
+
+    void clearDatabase_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("refused") << false;
+    }
+    void clearDatabase()
+    {
+        QFETCH(bool, yes);
+        db.reset();
+        db = std::make_unique<TestDb>(TestDb::demo());
+        db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, kol_vo, data, smena, time) values (4,8,1,5,'2026-12-07',1,8);"
+                                "insert into accounts_dep.h_tabel(w_id, month, year, smena, d7) values (4,12,2026,1,8);"
+                                "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt) values (1,1,1,20);"
+                                "insert into accounts_dep.person_temp(id_smena, id_person) values (1,5)"));
+        const QStringList operational = {"mnf_app.app_doc", "mnf_app.app_spec", "mnf_proc_tech.tp_operation",
+                                         "accounts_dep.smena", "accounts_dep.h_tabel", "accounts_dep.person_temp",
+                                         "stk_stocks.stock", "stk_stocks.stock_in", "stk_stocks.spec_in",
+                                         "stk_purchase.purchase_doc", "stk_purchase.purchase_spec"};
+        const QStringList directories = {"cmn_contractor.person", "cmn_contractor.jur_person", "cmn_department.department",
+                                         "cmn_inventory_items.inventory_items", "mnf_proc_tech.proc_tech",
+                                         "mnf_operation.operation", "adm_role.roles", "hrms_staffpos.staffpos"};
+        QMap<QString, int> before;
+        for (const QString &t : operational + directories) {
+            before[t] = db->scalar(QStringLiteral("select count(*) from ") + t).toInt();
+            QVERIFY2(before[t] > 0, qPrintable(t));
+        }
+        makeMain();
+        sh->answers << yes;
+        main->entry(QStringLiteral("База/Очистить базу"))->trigger();
+        QCOMPARE(sh->questions.size(), 1);
+        QCOMPARE(sh->questions.first().caption, QStringLiteral("Внимание"));
+        QVERIFY(sh->messages.isEmpty());
+        for (const QString &t : operational)
+            QCOMPARE(db->scalar(QStringLiteral("select count(*) from ") + t).toInt(), yes ? 0 : before[t]);
+        for (const QString &t : directories)
+            QCOMPARE(db->scalar(QStringLiteral("select count(*) from ") + t).toInt(), before[t]);
+    }
+
+    void clearingIsAllOrNothing()
+    {
+        db->exec(QStringLiteral("insert into mnf_app.app_doc(id_jur_person) values (1);"
+                                "revoke all on stk_purchase.purchase_spec from plenor_user;"
+                                "insert into cmn_contractor.person(id, s_caption) values (1,'x')"));
+        makeMain(serverArgs());
+        login(QStringLiteral("plain"), QStringLiteral("plain1"));  // no rights on one table
+        sh->answers << true;
+        main->ClearDatabaseClick();
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_app.app_doc")).toInt(), 1);
+    }
+
+    void escapeClosesTheMainWindow()
+    {
+        makeMain({}, false);
+        QVERIFY(!main->Button1->isVisible());
+        main->show();
+        QTest::keyClick(main.get(), Qt::Key_Escape);
+        QVERIFY(!main->isVisible());
+        QCOMPARE(main->result(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
