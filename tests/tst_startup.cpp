@@ -93,7 +93,9 @@ private slots:
         QFETCH(QString, label3);
         makeMain(args, false);
         const QString cs = main->Form23->connectionStringFor(QStringLiteral("u"), QStringLiteral("p"));
-        QVERIFY2(cs.startsWith(expectedStart.arg(SiteConfig::load().port)), qPrintable(cs));
+        if (expectedStart.contains(QLatin1String("%1")))
+            expectedStart = expectedStart.arg(SiteConfig::load().port);
+        QVERIFY2(cs.startsWith(expectedStart), qPrintable(cs));
         QVERIFY(cs.endsWith(QLatin1String("D6=-101;OptionalErrors=0;XaOpt=1")));
         main->Form23->FormActivate();
         QCOMPARE(main->Form23->Label3->text(), label3);
