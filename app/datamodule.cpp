@@ -48,13 +48,14 @@ const char *const kDepartmentSql =
     "select d.*, d1.s_caption s_parent from cmn_department.department d, "
     "cmn_department.v_department d1 where d.id_parent = d1.id order by s_caption;";
 
+// Positions and nomenclature kinds saved without a department (0) stay listed: outer joins.
 const char *const kStaffposSql =
-    "SELECT s.*, d.s_caption s_dep FROM hrms_staffpos.staffpos s, cmn_department.department d "
-    "where d.id=s.id_department order by s.s_caption";
+    "SELECT s.*, d.s_caption s_dep FROM hrms_staffpos.staffpos s left join "
+    "cmn_department.department d on d.id=s.id_department order by s.s_caption";
 
 const char *const kNomenclatureSql =
-    "select n.*, d.s_caption s_department from cmn_inventory_items.nomenclature n, "
-    "cmn_department.department d where d.id=n.id_department order by s_caption";
+    "select n.*, d.s_caption s_department from cmn_inventory_items.nomenclature n left join "
+    "cmn_department.department d on d.id=n.id_department order by s_caption";
 
 const char *const kRoleSql =
     "select *, case when b_active then '+' else '-' end as yesno from adm_role.roles order by s_caption";

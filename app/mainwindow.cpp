@@ -3,6 +3,13 @@
 #include "app/buildstamp.h"
 #include "app/datamodule.h"
 #include "app/login.h"
+#include "directories/contractors.h"
+#include "directories/departments.h"
+#include "directories/nomenclature_kinds.h"
+#include "directories/operation_types.h"
+#include "directories/positions.h"
+#include "directories/roles.h"
+#include "directories/staff.h"
 #include "shopfloor/journal.h"
 #include "ui/grid.h"
 #include "ui/shell.h"
@@ -57,15 +64,32 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     // Windows of later subsystems register themselves in ctx.forms; until then their entries
     // stay disabled.
     QMenu *dirs = top(QStringLiteral("Справочники"));
-    for (const QString &t : {QStringLiteral("Подразделения"), QStringLiteral("Персонал"), QStringLiteral("Должности"),
-                             QStringLiteral("Роли"), QStringLiteral("Контрагенты")})
-        addEntry(dirs, t, {}, false);
+    Forms &f = ctx.forms;
+    TDataModule6 &dm = *DataModule6;
+    // A list opened from the menu manages its rows (mode 0) with all its buttons.
+    auto managing = [](ListForm *w) {
+        return [w] {
+            w->Tag = 0;
+            w->Button1->setVisible(true);
+            w->Button3->setVisible(true);
+        };
+    };
+    windowEntry(dirs, QStringLiteral("Подразделения"), [&f] { return f.Form30; }, {&dm.department});
+    windowEntry(dirs, QStringLiteral("Персонал"), [&f] { return f.Form5; }, {&dm.workers},
+                [this] { ctx.forms.Form5->Tag = 0; });
+    windowEntry(dirs, QStringLiteral("Должности"), [&f] { return f.Form26; }, {&dm.staffpos});
+    windowEntry(dirs, QStringLiteral("Роли"), [&f] { return f.Form32; }, {&dm.role});
+    windowEntry(dirs, QStringLiteral("Контрагенты"), [&f] { return f.Form34; }, {&dm.jur_person},
+                [this, managing] { managing(ctx.forms.Form34)(); });
     dirs->addSeparator();
-    for (const QString &t : {QStringLiteral("Вид номенклатуры"), QStringLiteral("ТМЦ"), QStringLiteral("Операции"),
-                             QStringLiteral("Техпроцессы")})
-        addEntry(dirs, t, {}, false);
+    windowEntry(dirs, QStringLiteral("Вид номенклатуры"), [&f] { return f.Form28; }, {&dm.nomenclature});
+    addEntry(dirs, QStringLiteral("ТМЦ"), {}, false);
+    windowEntry(dirs, QStringLiteral("Операции"), [&f] { return f.Form8; }, {&dm.operation_type},
+                [this, managing] { managing(ctx.forms.Form8)(); });
+    addEntry(dirs, QStringLiteral("Техпроцессы"), {}, false);
     dirs->addSeparator();
-    addEntry(dirs, QStringLiteral("Администрарование"), {}, false);
+    windowEntry(dirs, QStringLiteral("Администрарование"), [&f] { return f.Form35; }, {&dm.role},
+                [this, managing] { managing(ctx.forms.Form35)(); });
 
     QMenu *supply = top(QStringLiteral("Снабжение"));
     addEntry(supply, QStringLiteral("Потребность"), {}, false);
@@ -76,11 +100,7 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     QMenu *prod = top(QStringLiteral("Производство"));
     addEntry(prod, QStringLiteral("Номенклатура"), {}, false);
     addEntry(prod, QStringLiteral("Заявки"), {}, false);
-    QAction *journal = addEntry(prod, QStringLiteral("Табель"), [this] {
-        if (ctx.forms.Form45)
-            openWindow(ctx.forms.Form45, {});
-    }, true);
-    m_available[journal] = [this] { return ctx.forms.Form45 != nullptr; };
+    windowEntry(prod, QStringLiteral("Табель"), [&f] { return f.Form45; }, {});
     QMenu *marketing = top(QStringLiteral("Маркетинг"));
     addEntry(marketing, QStringLiteral("Заявки"), {}, false);
     // Two entries that are never shown (on no menu bar); the access groups still switch them.
@@ -116,13 +136,24 @@ QAction *TForm1::addEntry(QMenu *m, const QString &title, std::function<void()> 
     return a;
 }
 
+void TForm1::windowEntry(QMenu *m, const QString &title, std::function<Form *()> window,
+                         std::initializer_list<Dataset *> datasets, std::function<void()> before)
+{
+    const QList<Dataset *> ds(datasets);
+    QAction *a = addEntry(m, title, [this, window, ds, before] {
+        if (Form *w = window())
+            openWindow(w, ds, before);
+    }, false);
+    m_available[a] = [window] { return window() != nullptr; };
+}
+
 void TForm1::updateEntries()
 {
     for (auto it = m_available.constBegin(); it != m_available.constEnd(); ++it)
         it.key()->setEnabled(it.value()());
 }
 
-void TForm1::openWindow(Form *w, std::initializer_list<Dataset *> datasets,
+void TForm1::openWindow(Form *w, const QList<Dataset *> &datasets,
                         const std::function<void()> &before, const std::function<void()> &after)
 {
     const bool ok = DataModule6->attempt([&] {

@@ -56,8 +56,11 @@ private:
     QAction *addEntry(QMenu *m, const QString &title, std::function<void()> handler, bool available);
     // Opens the datasets, runs before, shows the window modally, closes the datasets and runs
     // after. An error opening a dataset is shown and the window is not.
-    void openWindow(Form *w, std::initializer_list<Dataset *> datasets,
+    void openWindow(Form *w, const QList<Dataset *> &datasets,
                     const std::function<void()> &before = {}, const std::function<void()> &after = {});
+    // An entry that opens a window (once it exists) around the given shared datasets.
+    void windowEntry(QMenu *m, const QString &title, std::function<Form *()> window,
+                     std::initializer_list<Dataset *> datasets, std::function<void()> before = {});
 
     QMap<QString, QAction *> m_entries;
     QMap<QString, QMenu *> m_menus;

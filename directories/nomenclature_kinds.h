@@ -1,0 +1,34 @@
+#pragma once
+#include "ui/listform.h"
+
+class QLineEdit;
+class TableLookup;
+
+// "Номенклатура" (edit): one nomenclature kind.
+class TForm29 : public EditForm {
+    Q_OBJECT
+public:
+    explicit TForm29(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *Edit1;  // name (required)
+    TableLookup *p_department;  // the kind's warehouse
+    enum { ModeChange = 0, ModeAdd = 1 };
+
+protected:
+    bool complete() const override;
+    void write() override;
+    void closeLookups() override;
+};
+
+// "Номенклатура": the nomenclature kinds; the ellipsis column opens the kind's items.
+class TForm28 : public ListForm {
+    Q_OBJECT
+public:
+    explicit TForm28(AppContext &ctx, QWidget *parent = nullptr);
+    void Button1Click() override;
+    void Button3Click() override;
+    // The ellipsis button of the third column: the items of the current kind.
+    void ItemsButtonClick();
+
+protected:
+    void changeRow() override;
+};
