@@ -23,6 +23,7 @@ public:
     QTimer *Timer1;        // forced exit after a refused build stamp
 
     void FormActivate() override;
+    void FormShow() override;
     void Button1Click();
     void Button2Click();
     void ComboBox1Change();
@@ -35,9 +36,6 @@ public:
     QString dataSource() const;
     // The connection string the login opens for the typed account.
     QString connectionStringFor(const QString &user, const QString &password) const;
-
-protected:
-    void FormShow() override;
 
 private:
     AppContext &m_ctx;

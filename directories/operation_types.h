@@ -15,6 +15,8 @@ public:
 protected:
     bool complete() const override;
     void write() override;
+
+public:
     void FormShow() override;
 };
 
@@ -26,7 +28,8 @@ public:
     void Button1Click() override;
     void Button3Click() override;
 
+    void FormActivate() override;
+
 protected:
     void changeRow() override;
-    void FormActivate() override;
 };

@@ -46,7 +46,8 @@ class TForm35 : public RolesList {
 public:
     explicit TForm35(AppContext &ctx, QWidget *parent = nullptr);
 
-protected:
     void FormActivate() override;
+
+protected:
     void done(int r) override;
 };

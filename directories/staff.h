@@ -27,6 +27,8 @@ protected:
     void write() override;
     void afterWrite() override {}
     void closeLookups() override;
+
+public:
     void FormShow() override;
 };
 
@@ -39,7 +41,8 @@ public:
     void Button1Click() override;
     void Button3Click() override;
 
+    void FormActivate() override;
+
 protected:
     void changeRow() override;
-    void FormActivate() override;
 };

@@ -22,6 +22,8 @@ protected:
     void finishSetup(bool centre = true);
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
+
+public:
     // Runs each time the window becomes the active one.
     virtual void FormActivate() {}
     // Runs each time the window is shown.

@@ -41,11 +41,10 @@ public:
     void DBGridEh1DblClick() { Button2Click(); }
 
     Dataset &dataset() const { return m_ds; }
-
-protected:
     void FormShow() override;
     void FormActivate() override;
 
+protected:
     // Picker modes this list serves (empty: any non-zero mode) and the caption field handed over.
     QList<int> m_pickerModes;
     QString m_pickCaptionField = QStringLiteral("s_caption");

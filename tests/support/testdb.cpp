@@ -95,15 +95,21 @@ void TestDb::exec(const QString &sql)
         qWarning("fixture statement failed: %s", qPrintable(q.lastError().text()));
         throw SqlError(q.lastError().text(), sql);
     }
+    // fixtures insert ids by hand; the client's own inserts must not collide with them
+    if (sql.contains(QLatin1String("insert"), Qt::CaseInsensitive))
+        syncSequences();
 }
 
 void TestDb::syncSequences()
 {
-    exec(QStringLiteral(
+    QSqlQuery q(QSqlDatabase::database(m_side, false));
+    q.exec(QStringLiteral(
         "DO $$ DECLARE r record; BEGIN "
         "FOR r IN SELECT table_schema, table_name, column_name FROM information_schema.columns "
         "WHERE column_default LIKE 'nextval%' LOOP "
         "EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), (coalesce((SELECT max(%I) FROM %I.%I), 0) + 1)::bigint, false)', "
         "r.table_schema || '.' || r.table_name, r.column_name, r.column_name, r.table_schema, r.table_name); "
         "END LOOP; END $$"));
+    if (q.lastError().isValid())
+        qWarning("syncing sequences failed: %s", qPrintable(q.lastError().text()));
 }

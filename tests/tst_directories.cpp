@@ -1,0 +1,578 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "directories/contractors.h"
+#include "directories/departments.h"
+#include "directories/lookups.h"
+#include "directories/nomenclature_kinds.h"
+#include "directories/operation_types.h"
+#include "directories/positions.h"
+#include "directories/roles.h"
+#include "directories/staff.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+#include "typing.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// The directory windows, driven through their handlers as a user's clicks would.
+class TestDirectories : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedShell> sh;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TForm1> main;
+
+    Forms &f() { return main->ctx.forms; }
+    TDataModule6 &dm() { return *main->DataModule6; }
+    QString one(const QString &sql) { return db->scalar(sql).toString(); }
+    int count(const QString &sql) { return db->scalar(sql).toInt(); }
+
+    // Queues what the user does inside the next modal window.
+    template <class W>
+    void inside(std::function<void(W *)> act)
+    {
+        sh->modals << [act](QDialog *d) {
+            W *w = qobject_cast<W *>(d);
+            if (!w)
+                qFatal("unexpected window %s", d->metaObject()->className());
+            act(w);
+            return d->result();
+        };
+    }
+    void openList(ListForm *w, Dataset &ds)
+    {
+        w->Tag = 0;
+        ds.close();
+        ds.open();
+        w->EditSearch->clear();
+    }
+
+    void seedContractors()
+    {
+        db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption, s_ogrn, s_inn) values "
+                                "('Альфа','АО «Альфа»','111','1001'),('Бета','ООО «Бета»','222','1002'),"
+                                "('Вега','Вега Лтд','333','1003'),('Гамма','Гамма ИП','444','1004')"));
+    }
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init()
+    {
+        sh = std::make_unique<ScriptedShell>();
+        db = std::make_unique<TestDb>();
+        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
+        createWindows(*main);
+        main->terminate = [] {};
+    }
+    void cleanup()
+    {
+        main.reset();
+        db.reset();
+        sh.reset();
+    }
+
+    // --- the list-and-edit pattern, once, on the contractors ---------------------------------
+
+    void addChangeAndAddAgain()
+    {
+        seedContractors();
+        TForm34 *list = f().Form34;
+        openList(list, dm().jur_person);
+        inside<TForm14>([](TForm14 *e) {
+            QCOMPARE(e->Tag, int(TForm14::ModeAdd));
+            QVERIFY(e->Edit1->text().isEmpty());
+            e->Edit2->setText(QStringLiteral("O'Neil"));
+            e->Edit1->setText(QStringLiteral("O'Neil & Sons \\ Ltd"));
+            e->Edit3->setText(QStringLiteral("7701"));
+            e->Edit4->setText(QStringLiteral("1027"));
+            e->Button1Click();
+            QCOMPARE(e->result(), int(QDialog::Accepted));
+        });
+        list->Button1Click();
+        QCOMPARE(one(QStringLiteral("select s_full_caption||'|'||s_ogrn||'|'||s_inn from cmn_contractor.jur_person where s_caption='O''Neil'")),
+                 QStringLiteral("O'Neil & Sons \\ Ltd|1027|7701"));
+        QCOMPARE(dm().jur_person.recordCount(), 6);  // reopened
+        // change the third row and come back to it
+        dm().jur_person.setRecNo(3);
+        const QString id = dm().jur_person.asString(QStringLiteral("id"));
+        inside<TForm14>([](TForm14 *e) {
+            QCOMPARE(e->Tag, int(TForm14::ModeChange));
+            e->Edit1->setText(e->Edit1->text() + QStringLiteral(" (изм.)"));
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QCOMPARE(dm().jur_person.recNo(), 3);
+        QVERIFY(one(QStringLiteral("select s_full_caption from cmn_contractor.jur_person where id=") + id).endsWith(QStringLiteral(" (изм.)")));
+        // "Добавить" after "Изменить" still inserts
+        inside<TForm14>([](TForm14 *e) {
+            e->Edit1->setText(QStringLiteral("Новый"));
+            e->Button1Click();
+        });
+        list->Button1Click();
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person")), 7);
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where s_full_caption like '%(изм.)'")), 1);
+        // the edit window loads the saved apostrophe back exactly
+        QVERIFY(dm().jur_person.locate(QStringLiteral("s_caption"), QStringLiteral("O'Neil")));
+        inside<TForm14>([](TForm14 *e) { QCOMPARE(e->Edit1->text(), QStringLiteral("O'Neil & Sons \\ Ltd")); });
+        list->DBGridEh1DblClick();
+        QVERIFY(sh->messages.isEmpty());
+    }
+
+    void requiredFieldAndCancel()
+    {
+        TForm34 *list = f().Form34;
+        openList(list, dm().jur_person);
+        inside<TForm14>([this](TForm14 *e) {
+            e->Edit2->setText(QStringLiteral("Только краткое"));
+            e->Edit1->setText(QStringLiteral("   "));
+            e->Button1Click();
+            QCOMPARE(sh->messages.size(), 1);
+            QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
+            QCOMPARE(sh->messages.first().text, QStringLiteral("Все поля должны быть заполнены!"));
+            QVERIFY(e->result() != QDialog::Accepted);  // stays open
+            e->Button2->click();                        // "Отмена" discards
+        });
+        list->Button1Click();
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person")), 1);
+    }
+
+    void deleteYesNoAndRefused()
+    {
+        seedContractors();
+        db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption) values (1,'x');"
+                                "insert into mnf_app.app_doc(id_jur_person, id_person) select id, 1 from cmn_contractor.jur_person where s_caption='Бета'"));
+        TForm34 *list = f().Form34;
+        openList(list, dm().jur_person);
+        dm().jur_person.setRecNo(4);
+        sh->answers << false;
+        list->Button3Click();
+        QCOMPARE(sh->questions.last().caption, QStringLiteral("Удаление"));
+        QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить строку?"));
+        QCOMPARE(dm().jur_person.recordCount(), 5);
+        QCOMPARE(dm().jur_person.recNo(), 4);
+        // refused by the server: its message, the list as it was
+        QVERIFY(dm().jur_person.locate(QStringLiteral("s_caption"), QStringLiteral("Бета")));
+        const int row = dm().jur_person.recNo();
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().contains(QStringLiteral("app_doc")), qPrintable(sh->lastText()));
+        QCOMPARE(dm().jur_person.recordCount(), 5);
+        QCOMPARE(dm().jur_person.recNo(), row);
+        // Yes on the last row: deleted, and the list stays on the new last row
+        dm().jur_person.last();
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(dm().jur_person.recordCount(), 4);
+        QCOMPARE(dm().jur_person.recNo(), 4);
+    }
+
+    void searchByShortNameWhileFullNamesShow()
+    {
+        seedContractors();
+        TForm34 *list = f().Form34;
+        openList(list, dm().jur_person);
+        typeText(list->EditSearch, QStringLiteral("Ве"));
+        QCOMPARE(dm().jur_person.recordCount(), 1);
+        QCOMPARE(list->DBGridEh1->model()->index(0, 0).data().toString(), QStringLiteral("Вега Лтд"));
+        list->EditSearch->clear();
+        QCOMPARE(dm().jur_person.recordCount(), 5);
+        QCOMPARE(dm().jur_person.asString(QStringLiteral("s_caption")), QStringLiteral("Вега"));  // still on its row
+        dm().jur_person.first();
+        QTest::keyClick(list->EditSearch, Qt::Key_Down);
+        QTest::keyClick(list->EditSearch, Qt::Key_Down);
+        QCOMPARE(dm().jur_person.recNo(), 3);
+    }
+
+    void contractorsKeepUntrimmedValues()
+    {
+        TForm34 *list = f().Form34;
+        openList(list, dm().jur_person);
+        inside<TForm14>([](TForm14 *e) {
+            e->Edit2->setText(QStringLiteral("  Пробел "));
+            e->Edit1->setText(QStringLiteral(" Полное "));
+            e->Button1Click();
+        });
+        list->Button1Click();
+        QCOMPARE(one(QStringLiteral("select '['||s_caption||']['||s_full_caption||']' from cmn_contractor.jur_person where id<>1")),
+                 QStringLiteral("[  Пробел ][ Полное ]"));
+    }
+
+    // --- pickers ---------------------------------------------------------------------------
+
+    void pickers_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("caption");  // empty: no choice
+        QTest::newRow("contractor for the order header") << "34" << 43 << "" << "АО «Альфа»";
+        QTest::newRow("contractor for the purchase request") << "34" << 61 << "Ве" << "Вега Лтд";
+        QTest::newRow("contractor, list filtered to nothing") << "34" << 43 << "Яя" << "";
+        QTest::newRow("contractor, a mode it does not serve") << "34" << 5 << "" << "";
+        QTest::newRow("person for shift work entry") << "5" << 11 << "" << "Иванов Иван Иванович";
+        QTest::newRow("person for the order header") << "5" << 43 << "" << "Иванов Иван Иванович";
+        QTest::newRow("person, another mode") << "5" << 7 << "" << "";
+        QTest::newRow("operation type for the operation window") << "8" << 10 << "" << "Резка";
+        QTest::newRow("operation type, any non-zero mode") << "8" << 99 << "" << "Резка";
+    }
+    void pickers()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, mode);
+        QFETCH(QString, filter);
+        QFETCH(QString, caption);
+        seedContractors();
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех');"
+                                "insert into adm_role.roles(id, s_caption) values (1,'Рабочий');"
+                                "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1);"
+                                "insert into cmn_contractor.person(s_caption, id_staffpos, id_department, id_role) values ('  Иванов Иван Иванович ',1,1,1);"
+                                "insert into mnf_operation.operation_type(s_caption) values ('Резка'),('Сварка')"));
+        ListForm *w = list == QLatin1String("34") ? static_cast<ListForm *>(f().Form34)
+                    : list == QLatin1String("5") ? static_cast<ListForm *>(f().Form5) : f().Form8;
+        w->dataset().close();
+        w->dataset().open();
+        w->Tag = mode;
+        w->EditSearch->clear();
+        if (!filter.isEmpty())
+            typeText(w->EditSearch, filter);
+        w->pick_id = -7;  // what the caller had: untouched without a choice
+        w->FormActivate();
+        w->DBGridEh1DblClick();
+        QCOMPARE(w->result(), int(QDialog::Accepted));  // a picker always closes
+        QCOMPARE(w->pick_done, caption.isEmpty() ? 0 : 1);
+        if (!caption.isEmpty()) {
+            QCOMPARE(w->pick_caption, caption);
+            QVERIFY(w->pick_id > 0);
+        } else {
+            QCOMPARE(w->pick_id, -7);
+        }
+        QVERIFY(sh->shown.isEmpty());  // no edit window in a picker mode
+    }
+
+    // --- staff --------------------------------------------------------------------------------
+
+    void staffNameAndSixRequiredInputs_data()
+    {
+        QTest::addColumn<int>("missing");  // 0 none, 1..3 a name box, 4..6 a lookup
+        for (int i = 0; i <= 6; ++i)
+            QTest::addRow("missing %d", i) << i;
+    }
+    void staffNameAndSixRequiredInputs()
+    {
+        QFETCH(int, missing);
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех');"
+                                "insert into adm_role.roles(id, s_caption, b_active) values (1,'Рабочий',false);"
+                                "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1)"));
+        TForm5 *list = f().Form5;
+        openList(list, dm().workers);
+        inside<TForm2>([&](TForm2 *e) {
+            QCOMPARE(e->windowTitle(), QStringLiteral("Заведение данных нового работника"));
+            e->Edit1->setText(missing == 1 ? QStringLiteral(" ") : QStringLiteral("  Петров "));
+            e->Edit2->setText(missing == 2 ? QString() : QStringLiteral(" Пётр"));
+            e->Edit3->setText(missing == 3 ? QString() : QStringLiteral("Петрович  "));
+            e->LCB_department->setKeyValue(missing == 4 ? QVariant() : QVariant(1));
+            e->LCB_staffpos->setKeyValue(missing == 5 ? QVariant() : QVariant(1));
+            e->LCB_roles->setKeyValue(missing == 6 ? QVariant() : QVariant(1));  // inactive roles offered too
+            e->Button1Click();
+        });
+        list->Button1Click();
+        if (missing) {
+            QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
+            QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.person")), 0);
+            return;
+        }
+        QVERIFY(sh->messages.isEmpty());
+        QCOMPARE(one(QStringLiteral("select s_caption||'|'||s_second_name||'|'||s_first_name||'|'||s_third_name from cmn_contractor.person")),
+                 QStringLiteral("Петров Пётр Петрович|Петров|Пётр|Петрович"));
+        QCOMPARE(dm().workers.recordCount(), 1);  // employee by default, listed after the reopen
+    }
+
+    void staffChangeKeepsPlaceAndLookupsPersist()
+    {
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех'),(2,'Склад');"
+                                "insert into adm_role.roles(id, s_caption) values (1,'Рабочий'),(2,'Мастер');"
+                                "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1),(2,'Мастер',1);"
+                                "insert into cmn_contractor.person(s_caption, s_second_name, s_first_name, s_third_name, id_staffpos, id_department, id_role) values "
+                                "('А А А','А','А','А',1,1,1),('Б Б Б','Б','Б','Б',1,1,1),('В В В','В','В','В',1,1,1)"));
+        TForm5 *list = f().Form5;
+        openList(list, dm().workers);
+        dm().workers.setRecNo(2);
+        inside<TForm2>([](TForm2 *e) {
+            QCOMPARE(e->windowTitle(), QStringLiteral("Изменение данных работника"));
+            QCOMPARE(e->Edit1->text(), QStringLiteral("Б"));
+            QCOMPARE(e->LCB_staffpos->currentText(), QStringLiteral("Слесарь"));
+            e->Edit1->setText(QStringLiteral("Бе"));
+            e->LCB_staffpos->setKeyValue(2);
+            e->LCB_department->setKeyValue(2);
+            e->LCB_roles->setKeyValue(2);
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QCOMPARE(dm().workers.recNo(), 2);
+        QCOMPARE(dm().workers.asString(QStringLiteral("s_caption")), QStringLiteral("Бе Б Б"));
+        QCOMPARE(dm().workers.asString(QStringLiteral("s_staffpos")), QStringLiteral("Мастер"));
+        // "Добавить" after a change: the lookups still show the previous choice
+        inside<TForm2>([](TForm2 *e) {
+            QVERIFY(e->Edit1->text().isEmpty());
+            QCOMPARE(e->LCB_staffpos->keyInt(), 2);
+            QCOMPARE(e->LCB_department->keyInt(), 2);
+            QCOMPARE(e->LCB_roles->keyInt(), 2);
+        });
+        list->Button1Click();
+        // delete with its own question
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить работника?"));
+        QCOMPARE(dm().workers.recordCount(), 2);
+    }
+
+    // --- departments ----------------------------------------------------------------------------
+
+    void departmentTypeCodes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain department") << -1 << "";
+        QTest::newRow("finished goods") << 0 << "Склад ГП";
+        QTest::newRow("blanks") << 1 << "Склад заготовок";
+        QTest::newRow("raw material") << 2 << "Склад сырья";
+    }
+    void departmentTypeCodes()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, name);
+        TForm30 *list = f().Form30;
+        openList(list, dm().department);
+        inside<TForm31>([&](TForm31 *e) {
+            QVERIFY(!e->CheckBox1->isChecked());
+            QVERIFY(!e->type_combo->isEnabled());
+            e->Edit1->setText(QStringLiteral("Новое"));
+            if (code >= 0) {
+                e->CheckBox1->click();
+                QCOMPARE(e->type_combo->currentIndex(), 0);  // checking selects "Склад ГП"
+                QVERIFY(e->type_combo->isEnabled());
+                e->type_combo->setCurrentIndex(code);
+            }
+            e->Button1Click();
+        });
+        list->Button1Click();
+        QCOMPARE(one(QStringLiteral("select type||'|'||s_type||'|'||id_parent from cmn_department.department")),
+                 QStringLiteral("%1|%2|0").arg(code).arg(name));
+        // listed although it has no parent, and read back into the edit window
+        QCOMPARE(dm().department.recordCount(), 1);
+        inside<TForm31>([&](TForm31 *e) {
+            QCOMPARE(e->CheckBox1->isChecked(), code >= 0);
+            QCOMPARE(e->type_combo->currentIndex(), code);
+            QCOMPARE(e->type_combo->isEnabled(), code >= 0);
+            if (code >= 0) {  // unchecking turns a warehouse into a plain department
+                e->CheckBox1->click();
+                QCOMPARE(e->type_combo->currentIndex(), -1);
+                e->Button1Click();
+            }
+        });
+        list->Button2Click();
+        QCOMPARE(one(QStringLiteral("select type||'|'||s_type from cmn_department.department")), QStringLiteral("-1|"));
+    }
+
+    void departmentParent()
+    {
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Завод'),(2,'Цех')"));
+        TForm30 *list = f().Form30;
+        openList(list, dm().department);
+        QVERIFY(dm().department.locate(QStringLiteral("s_caption"), QStringLiteral("Цех")));
+        inside<TForm31>([](TForm31 *e) {
+            QCOMPARE(e->p_department->keyInt(), 0);
+            e->p_department->setKeyValue(1);
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QVERIFY(dm().department.locate(QStringLiteral("s_caption"), QStringLiteral("Цех")));
+        QCOMPARE(dm().department.asString(QStringLiteral("s_parent")), QStringLiteral("Завод"));
+        // a department that is still a parent cannot be deleted
+        QVERIFY(dm().department.locate(QStringLiteral("s_caption"), QStringLiteral("Завод")));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(dm().department.recordCount(), 2);
+    }
+
+    // --- positions, nomenclature kinds, operation types ---------------------------------------
+
+    void positionWithoutDepartmentStaysListed()
+    {
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех')"));
+        TForm26 *list = f().Form26;
+        openList(list, dm().staffpos);
+        inside<TForm27>([](TForm27 *e) {
+            QCOMPARE(e->p_department->keyInt(), 0);
+            e->Edit1->setText(QStringLiteral(" Сварщик "));
+            e->Edit2->setText(QStringLiteral("MIG/MAG"));
+            e->Button1Click();
+        });
+        list->Button1Click();
+        QCOMPARE(dm().staffpos.recordCount(), 1);
+        QCOMPARE(one(QStringLiteral("select s_caption||'|'||id_department from hrms_staffpos.staffpos")), QStringLiteral("Сварщик|0"));
+        inside<TForm27>([](TForm27 *e) {
+            QCOMPARE(e->Edit1->text(), QStringLiteral("Сварщик"));
+            e->p_department->setKeyValue(1);
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QCOMPARE(dm().staffpos.asString(QStringLiteral("s_dep")), QStringLiteral("Цех"));
+    }
+
+    void nomenclatureKindsAndOperationTypes()
+    {
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption, type) values (1,'Склад сырья',2)"));
+        TForm28 *kinds = f().Form28;
+        openList(kinds, dm().nomenclature);
+        inside<TForm29>([](TForm29 *e) {
+            e->Edit1->setText(QStringLiteral("Трубы"));
+            e->p_department->setKeyValue(1);
+            e->Button1Click();
+        });
+        kinds->Button1Click();
+        QCOMPARE(dm().nomenclature.asString(QStringLiteral("s_department")), QStringLiteral("Склад сырья"));
+        QCOMPARE(kinds->DBGridEh1->gridModel()->columns().at(2).button, true);
+
+        TForm8 *types = f().Form8;
+        openList(types, dm().operation_type);
+        inside<TForm9>([](TForm9 *e) {
+            QCOMPARE(e->Tag, int(TForm9::ModeAdd));
+            e->Edit1->setText(QStringLiteral("Гибка"));
+            e->Button1Click();
+        });
+        types->Button1Click();
+        inside<TForm9>([](TForm9 *e) {
+            QCOMPARE(e->Tag, int(TForm9::ModeChange));
+            e->Edit2->setText(QStringLiteral("Листогиб"));
+            e->Button1Click();
+        });
+        types->Button2Click();
+        QCOMPARE(one(QStringLiteral("select s_caption||'|'||s_description from mnf_operation.operation_type")),
+                 QStringLiteral("Гибка|Листогиб"));
+        sh->answers << true;
+        types->Button3Click();
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation_type")), 0);
+    }
+
+    // --- roles ----------------------------------------------------------------------------------
+
+    void roleActivityDates()
+    {
+        TForm35 *admin = f().Form35;
+        admin->Tag = 0;
+        admin->FormActivate();  // opens the roles itself
+        QVERIFY(dm().role.isOpen());
+        admin->Button2Click();  // on an empty list: nothing
+        QVERIFY(sh->shown.isEmpty());
+        inside<TForm58>([](TForm58 *e) {
+            QVERIFY(e->CheckBox1->isChecked());
+            e->Edit1->setText(QStringLiteral("weld"));
+            e->Edit2->setText(QStringLiteral("Сварщики"));
+            e->Button1Click();
+        });
+        admin->Button1Click();
+        QCOMPARE(dm().role.asString(QStringLiteral("yesno")), QStringLiteral("+"));
+        QCOMPARE(one(QStringLiteral("select (d_begin = current_date)::int||'|'||coalesce(d_end::text,'-')||'|'||b_active::int from adm_role.roles")),
+                 QStringLiteral("1|-|1"));
+        // deactivate: d_end today, d_begin kept
+        db->exec(QStringLiteral("update adm_role.roles set d_begin = '2025-01-01'"));
+        admin->Button2Click();  // untouched editor: nothing queued, closes without saving
+        inside<TForm58>([](TForm58 *e) {
+            QCOMPARE(e->Edit1->text(), QStringLiteral("weld"));
+            e->CheckBox1->setChecked(false);
+            e->Button1Click();
+        });
+        admin->Button2Click();
+        QCOMPARE(one(QStringLiteral("select d_begin||'|'||(d_end = current_date)::int||'|'||b_active::int from adm_role.roles")),
+                 QStringLiteral("2025-01-01|1|0"));
+        QCOMPARE(dm().role.asString(QStringLiteral("yesno")), QStringLiteral("-"));
+        // reactivate: d_begin today, d_end cleared
+        inside<TForm58>([](TForm58 *e) {
+            QVERIFY(!e->CheckBox1->isChecked());
+            e->CheckBox1->setChecked(true);
+            e->Button1Click();
+        });
+        admin->Button2Click();
+        QCOMPARE(one(QStringLiteral("select (d_begin = current_date)::int||'|'||coalesce(d_end::text,'-') from adm_role.roles")),
+                 QStringLiteral("1|-"));
+        admin->reject();
+        QVERIFY(!dm().role.isOpen());
+    }
+
+    void roleHeldByPersonsIsNotDeleted()
+    {
+        db->exec(QStringLiteral("insert into adm_role.roles(id, s_caption) values (1,'Мастер'),(2,'Пустая');"
+                                "insert into cmn_contractor.person(s_caption, id_role) values ('x',1),('y',1)"));
+        TForm32 *plain = f().Form32;
+        openList(plain, dm().role);
+        QVERIFY(dm().role.locate(QStringLiteral("s_caption"), QStringLiteral("Мастер")));
+        sh->answers << true;
+        plain->Button3Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().contains(QStringLiteral("назначена работникам (2)")), qPrintable(sh->lastText()));
+        QCOMPARE(count(QStringLiteral("select count(*) from adm_role.roles")), 2);
+        QVERIFY(dm().role.locate(QStringLiteral("s_caption"), QStringLiteral("Пустая")));
+        sh->answers << true;
+        plain->Button3Click();
+        QCOMPARE(count(QStringLiteral("select count(*) from adm_role.roles")), 1);
+        // the plain list adds through the same editor
+        inside<TForm58>([](TForm58 *e) {
+            e->Edit1->setText(QStringLiteral("n"));
+            e->Edit2->setText(QStringLiteral("Новая"));
+            e->Button1Click();
+        });
+        plain->Button1Click();
+        QCOMPARE(sh->messages.size(), 1);  // only the refusal above
+        QCOMPARE(dm().role.recordCount(), 2);
+    }
+
+    // --- menu entries ---------------------------------------------------------------------------
+
+    void menuEntriesOpenAndCloseTheirDatasets_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("dataset");
+        QTest::newRow("departments") << "Подразделения" << "TForm30" << "department";
+        QTest::newRow("staff") << "Персонал" << "TForm5" << "workers";
+        QTest::newRow("positions") << "Должности" << "TForm26" << "staffpos";
+        QTest::newRow("roles") << "Роли" << "TForm32" << "role";
+        QTest::newRow("contractors") << "Контрагенты" << "TForm34" << "jur_person";
+        QTest::newRow("nomenclature kinds") << "Вид номенклатуры" << "TForm28" << "nomenclature";
+        QTest::newRow("operation types") << "Операции" << "TForm8" << "operation_type";
+        QTest::newRow("administration") << "Администрарование" << "TForm35" << "role";
+    }
+    void menuEntriesOpenAndCloseTheirDatasets()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, window);
+        QFETCH(QString, dataset);
+        Dataset *ds = dm().findChild<Dataset *>(dataset);
+        QVERIFY(ds);
+        bool openInside = false;
+        int tagInside = -1;
+        sh->modals << [&](QDialog *d) {
+            openInside = ds->isOpen();
+            if (auto *l = qobject_cast<ListForm *>(d))
+                tagInside = l->Tag;
+            return int(QDialog::Rejected);
+        };
+        QAction *a = main->entry(QStringLiteral("Справочники/") + entry);
+        QVERIFY(a->isEnabled());
+        a->trigger();
+        QCOMPARE(sh->shown, QStringList{window});
+        QVERIFY(openInside);
+        QCOMPARE(tagInside, 0);
+        QVERIFY(!ds->isOpen());
+    }
+};
+
+QTEST_MAIN(TestDirectories)
+#include "tst_directories.moc"
