@@ -250,6 +250,7 @@ bool TDataModule6::openConnection(const QString &connectionString)
     }
     m_lastConnectError.clear();
     m_lost = false;
+    m_everConnected = true;
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
     bool openConnection(const QString &connectionString);
     void closeConnection();
     bool isConnected() const;
+    // Whether any connection has been opened in this run.
+    bool everConnected() const { return m_everConnected; }
     const QString &connectionString() const { return m_connString; }
     const QString &lastConnectError() const { return m_lastConnectError; }
     QSqlDatabase ADO_DB() const;
@@ -108,5 +110,6 @@ private:
     QString m_connString;
     QString m_lastConnectError;
     bool m_lost = false;
+    bool m_everConnected = false;
     int m_depth = 0;
 };

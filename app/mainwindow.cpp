@@ -175,8 +175,8 @@ bool TForm1::CheckBuildStamp()
     build_date = buildstamp::buildDate();
     build_time = buildstamp::buildTime();
     TDataModule6 &dm = *DataModule6;
-    if (!dm.isConnected() && dm.connectionString().isEmpty())
-        return true;  // no database yet: nothing to compare with
+    if (!dm.everConnected())
+        return true;  // no database yet (the failed start-up was reported): nothing to compare with
     bool refuse = false;
     const bool ok = dm.attempt([&] {
         Dataset &ver = dm.ver;

@@ -7,7 +7,9 @@ chmod 755 "$work"
 cleanup() { scripts/pgctl.sh stop "$work/pg" || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+# a free loopback port
+port=$((20000 + RANDOM % 20000))
+while (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((20000 + RANDOM % 20000)); done
 cat >"$work/site.ini" <<INI
 [database]
 sys_password=testsys
@@ -26,11 +28,13 @@ plain=plain1
 INI
 scripts/pgctl.sh init "$work/pg"
 scripts/pgctl.sh start "$work/pg" "$port"
-scripts/dbinit.sh "$work/pg" "$port" plenor_tpl "$work/site.ini"
+PGOPTIONS="-c client_min_messages=warning" scripts/dbinit.sh "$work/pg" "$port" plenor_tpl "$work/site.ini"
 # the demo enterprise, for tests that ask for it; also creates the demo logins of site.ini
 scripts/dbinit.sh "$work/pg" "$port" plenor_demo_tpl "$work/site.ini" --demo >/dev/null
 
-DSN_NAMES="plenor_erp_dev plenor_test" scripts/odbc.sh inidir "$work/odbc" "$port" plenor_tpl
+# the data sources point at a database of their own (a template must stay free for cloning)
+psql -X -q -h "$work/pg" -p "$port" -U postgres -d postgres -c "CREATE DATABASE plenor_dsn TEMPLATE plenor_tpl OWNER sys" >/dev/null
+DSN_NAMES="plenor_erp_dev plenor_test" scripts/odbc.sh inidir "$work/odbc" "$port" plenor_dsn
 export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
 export PLENOR_TEST_PGPORT=$port PLENOR_TEST_SOCKET="$work/pg" PLENOR_SITE_CONFIG="$work/site.ini"
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work/home"

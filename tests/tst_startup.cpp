@@ -134,6 +134,49 @@ private slots:
         QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("sys"));
     }
 
+    void loginThroughDataSources_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("default data source") << QStringList{};
+        QTest::newRow("data source named on the command line") << QStringList{QStringLiteral("plenor_test")};
+    }
+    void loginThroughDataSources()
+    {
+        QFETCH(QStringList, args);
+        const SiteConfig site = SiteConfig::load();
+        main = std::make_unique<TForm1>(site, args, connstrings::dataSourceForm(QStringLiteral("plenor_erp_dev"),
+                                                                                QStringLiteral("sys"), site.sysPassword));
+        createWindows(*main);
+        main->terminate = [this] { ++terminated; };
+        terminated = 0;
+        QVERIFY(main->DataModule6->isConnected());
+        main->Form23->FormActivate();  // the build stamp check runs on the start-up connection
+        QCOMPARE(main->DataModule6->delim, QStringLiteral("."));
+        login(QStringLiteral("plain"), QStringLiteral("plain1"));
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user||'@'||current_database()")).toString(),
+                 QStringLiteral("plain@plenor_dsn"));
+        QCOMPARE(terminated, 1);  // after the main window closed
+    }
+
+    void startupWithoutDataSourceStillOffersLogin()
+    {
+        const SiteConfig site = SiteConfig::load();
+        main = std::make_unique<TForm1>(site, serverArgs(), connstrings::dataSourceForm(QStringLiteral("no_such_source"),
+                                                                                        QStringLiteral("sys"), site.sysPassword));
+        createWindows(*main);
+        main->terminate = [this] { ++terminated; };
+        terminated = 0;
+        QCOMPARE(sh->messages.size(), 1);  // reported once
+        QVERIFY(sh->lastText().startsWith(QStringLiteral("Подключение к БД отсутсвует")));
+        main->Form23->FormActivate();
+        QCOMPARE(sh->messages.size(), 1);  // nothing to check the stamp against
+        login(QStringLiteral("chief"), QStringLiteral("chief1"));  // the server named on the command line
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("chief"));
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm1")});
+    }
+
     void loginNameIsTrimmedAndUnknownUserIsNoError()
     {
         makeMain(serverArgs());
