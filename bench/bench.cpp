@@ -64,18 +64,23 @@ int main(int argc, char **argv)
     Dataset &ii = dm.inventory_items;
     const QString sql = TDataModule6::inventoryItemsSql();
 
-    // (a) open beside a bare forward-only fetch of the same rows into a vector
+    // the floor: a bare forward-only fetch of the same rows into one vector
+    auto bareFetch = [&](std::vector<QVariant> &cells) {
+        QSqlQuery q = dm.runQuery(sql);
+        const int n = q.record().count();
+        while (q.next())
+            for (int i = 0; i < n; ++i)
+                cells.push_back(q.value(i));
+    };
+
+    // (a) open beside the bare fetch
     std::vector<double> ours, floor;
     for (int run = 0; run < kRuns; ++run) {
         ii.close();
         ours.push_back(timeMs([&] { ii.open(); }));
         floor.push_back(timeMs([&] {
-            QSqlQuery q = dm.runQuery(sql);
             std::vector<QVariant> cells;
-            const int n = q.record().count();
-            while (q.next())
-                for (int i = 0; i < n; ++i)
-                    cells.push_back(q.value(i));
+            bareFetch(cells);
         }));
     }
     std::fprintf(stderr, "rows: %d\n", ii.recordCount());
@@ -90,14 +95,9 @@ int main(int argc, char **argv)
     double floorKiB;
     {
         before = heapInUse();
-        QSqlQuery q = dm.runQuery(sql);
         std::vector<QVariant> cells;
-        const int n = q.record().count();
-        while (q.next())
-            for (int i = 0; i < n; ++i)
-                cells.push_back(q.value(i));
+        bareFetch(cells);
         cells.shrink_to_fit();
-        q.finish();
         floorKiB = double(heapInUse() - before) / 1024.0;
     }
     ii.open();

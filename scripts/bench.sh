@@ -3,8 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/install-deps.sh
-scripts/odbc.sh driver
-scripts/build.sh
+scripts/prepare.sh
 . scripts/testenv.sh
 build/bench/plenor-bench "$@"

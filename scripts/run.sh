@@ -14,9 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 port=${PLENOR_PG_PORT:-5433}
-scripts/install-deps.sh
-scripts/odbc.sh driver
-scripts/build.sh
+scripts/prepare.sh
 
 conf_dir=${XDG_CONFIG_HOME:-$HOME/.config}/plenor-erp
 conf=$conf_dir/site.ini

@@ -5,9 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/install-deps.sh
-scripts/odbc.sh driver
-scripts/build.sh
+scripts/prepare.sh
 
 . scripts/testenv.sh
 ctest --test-dir build --output-on-failure -j2 "$@"

@@ -57,8 +57,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int f = m_fieldIdx[size_t(col)];
     switch (role) {
     case Qt::DisplayRole:
-        if (f < 0 || m_cols.at(col).button)
-            return f < 0 ? QVariant() : Dataset::displayText(m_ds->value(row, f), m_ds->fieldKind(f));
+        if (f < 0 || m_cols.at(col).button)  // a button column shows only its button
+            return QVariant();
         return Dataset::displayText(m_ds->value(row, f), m_ds->fieldKind(f));
     case Qt::EditRole:
         return f < 0 ? QVariant() : m_ds->value(row, f);
@@ -161,6 +161,7 @@ DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
         const auto &cols = m_model->columns();

@@ -43,7 +43,10 @@ ListForm::ListForm(AppContext &ctx, Dataset &ds, const QString &title, const QLi
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, [this] { DBGridEh1DblClick(); });
-    resize(760, 460);
+    int width = 40;
+    for (const GridColumn &c : columns)
+        width += c.width;
+    resize(qMax(760, width), 460);
 }
 
 TDataModule6 &ListForm::dm() const { return *m_ctx.dm; }
