@@ -112,16 +112,25 @@ void Dataset::open()
         m_kinds.push_back(k);
     }
     m_cols.assign(size_t(nf), {});
+    m_textKeys.assign(size_t(nf), {});
     m_rows = 0;
     if (nf > 0) {
         while (q.next()) {
-            for (int i = 0; i < nf; ++i)
+            for (int i = 0; i < nf; ++i) {
                 m_cols[size_t(i)].push_back(q.value(i));
+                if (m_kinds[size_t(i)] == Kind::Text) {
+                    const QVariant &v = m_cols[size_t(i)].back();
+                    m_textKeys[size_t(i)].push_back(v.isNull() ? TextKey{{0, 0, 0, 0}, false}
+                                                               : textKey(*static_cast<const QString *>(v.constData())));
+                }
+            }
             ++m_rows;
         }
     }
     for (auto &c : m_cols)
         c.shrink_to_fit();
+    for (auto &k : m_textKeys)
+        k.shrink_to_fit();
     m_rank.assign(size_t(nf), {});
     m_open = true;
     // Expressions set while closed apply now; one naming a field this query lacks is dropped.
@@ -153,6 +162,7 @@ void Dataset::close()
     m_order.clear();
     m_visible.clear();
     m_rank.clear();
+    m_textKeys.clear();
     m_cur = -1;
     m_eof = true;
     endResetModel();
@@ -551,30 +561,49 @@ const std::vector<int> &Dataset::rankOf(int field) const
         }
         return rank;
     }
-    // Text: nulls first, then case-insensitively.
-    std::vector<std::pair<QString, int>> keyed;
-    keyed.reserve(size_t(m_rows));
-    std::vector<int> nulls;
+    // Text: nulls first, then case-insensitively (QString::compare with Qt::CaseInsensitive).
+    // The packed prefixes decide most comparisons; strings sharing 16 units compare in full.
     const std::vector<QVariant> &col = m_cols[size_t(field)];
+    const std::vector<TextKey> &keys = m_textKeys[size_t(field)];
+    std::vector<int> nulls;
+    std::vector<std::pair<TextKey, int>> keyed;
+    keyed.reserve(size_t(m_rows));
     for (int r = 0; r < m_rows; ++r) {
         if (col[size_t(r)].isNull())
             nulls.push_back(r);
         else
-            keyed.emplace_back(col[size_t(r)].toString(), r);
+            keyed.emplace_back(keys[size_t(r)], r);
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
-    });
+    auto cmp = [&](const std::pair<TextKey, int> &a, const std::pair<TextKey, int> &b) -> int {
+        for (int i = 0; i < 4; ++i)
+            if (a.first.k[i] != b.first.k[i])
+                return a.first.k[i] < b.first.k[i] ? -1 : 1;
+        if (!a.first.longer && !b.first.longer)
+            return 0;
+        QString ta, tb;
+        return stringRef(col[size_t(a.second)], ta).compare(stringRef(col[size_t(b.second)], tb), Qt::CaseInsensitive);
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return cmp(a, b) < 0; });
     rank.resize(size_t(m_rows));
     for (int r : nulls)
         rank[size_t(r)] = 0;
     int rk = nulls.empty() ? -1 : 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i == 0 || keyed[i - 1].first.compare(keyed[i].first, Qt::CaseInsensitive) != 0)
+        if (i == 0 || cmp(keyed[i - 1], keyed[i]) != 0)
             ++rk;
         rank[size_t(keyed[i].second)] = rk;
     }
     return rank;
+}
+
+Dataset::TextKey Dataset::textKey(const QString &s)
+{
+    TextKey key{{0, 0, 0, 0}, s.size() > 16};
+    const qsizetype n = qMin<qsizetype>(s.size(), 16);
+    const QChar *d = s.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        key.k[i / 4] |= quint64(d[i].toCaseFolded().unicode()) << (48 - 16 * (i % 4));
+    return key;
 }
 
 void Dataset::applyView(bool keepCurrent)

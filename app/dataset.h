@@ -121,6 +121,14 @@ private:
     QStringList m_fieldNames;
     std::vector<Kind> m_kinds;
     std::vector<std::vector<QVariant>> m_cols;  // column-major: a filter or sort scans one column
+    // Sort keys of text columns, taken while the rows arrive (their text is still in cache):
+    // the first 16 case-folded UTF-16 units packed into four integers.
+    struct TextKey {
+        quint64 k[4];
+        bool longer;  // more than 16 units: the prefix may not decide
+    };
+    static TextKey textKey(const QString &s);
+    std::vector<std::vector<TextKey>> m_textKeys;  // per field; empty for other kinds
     int m_rows = 0;
 
     std::vector<int> m_order;    // all rows in sort order

@@ -178,6 +178,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(UserError, ii.setSort(QStringLiteral("massa UP")));
     }
 
+    void longTextSortsByTheWholeText()
+    {
+        // names sharing more than the packed prefix, differing only in case, and missing
+        db->exec(QStringLiteral(
+            "insert into cmn_inventory_items.inventory_items(id, marka, id_type) values "
+            "(1,'Кронштейн усиленный 30x2',0),(2,'Кронштейн усиленный 100',0),(3,'кронштейн УСИЛЕННЫЙ 30x2',0),"
+            "(4,'Кронштейн',0),(5,'Кронштейн усиленный 100 оцинк.',0),(6,'Болт',0)"));
+        Dataset &ii = dm().inventory_items;
+        ii.setSql(QStringLiteral("select id, case when id = 6 then null else marka end as marka from cmn_inventory_items.inventory_items order by id"));
+        ii.open();
+        ii.setSort(QStringLiteral("marka ASC"));
+        QStringList ids;
+        for (int r = 0; r < ii.recordCount(); ++r)
+            ids << ii.value(r, 0).toString();
+        // null first; equal-but-for-case rows keep their order
+        QCOMPARE(ids, (QStringList{"6", "4", "2", "5", "1", "3"}));
+        ii.setSort(QStringLiteral("marka DESC"));
+        ids.clear();
+        for (int r = 0; r < ii.recordCount(); ++r)
+            ids << ii.value(r, 0).toString();
+        QCOMPARE(ids, (QStringList{"1", "3", "5", "2", "4", "6"}));
+        ii.close();
+        ii.setSort(QString());
+        ii.setSql(TDataModule6::inventoryItemsSql());
+    }
+
     void recNoAndLocate()
     {
         seedContractors();
