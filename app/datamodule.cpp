@@ -338,7 +338,9 @@ bool TDataModule6::attempt(const std::function<void()> &body, QWidget *parent)
 
 bool TDataModule6::run(const std::function<void()> &body, QWidget *parent, bool transaction)
 {
-    if (m_depth > 0) {  // the outer action owns the transaction and the error display
+    // Inside an action the outer one owns the transaction and the error display; an action
+    // inside a mere attempt still gets a transaction of its own.
+    if (m_depth > 0 && (!transaction || m_inTransaction)) {
         body();
         return true;
     }
@@ -348,6 +350,11 @@ bool TDataModule6::run(const std::function<void()> &body, QWidget *parent, bool 
         ~Depth() { --d; }
     } depth(m_depth);
     bool open = false;
+    struct TxFlag {
+        bool &f;
+        bool &open;
+        ~TxFlag() { f = open; }
+    } txFlag{m_inTransaction, open};
     auto rollback = [&] {
         if (open && !m_lost)
             ADO_DB().rollback();
@@ -359,6 +366,7 @@ bool TDataModule6::run(const std::function<void()> &body, QWidget *parent, bool 
             if (!ADO_DB().transaction())
                 throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"));
             open = true;
+            m_inTransaction = true;
         }
         body();
         if (open) {

@@ -112,4 +112,5 @@ private:
     bool m_lost = false;
     bool m_everConnected = false;
     int m_depth = 0;
+    bool m_inTransaction = false;
 };

@@ -252,6 +252,23 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
     }
 
+    void actionInsideAnAttemptIsStillOneTransaction()
+    {
+        bool inner = true;
+        QVERIFY(dm().attempt([&] {
+            dm().jur_person.open();
+            inner = dm().action([&] {
+                dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('a')"));
+                dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values (null)"));
+            });
+        }));
+        QVERIFY(!inner);
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+        QVERIFY(dm().action([&] { dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('b')")); }));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
+    }
+
     void refusedNumberWritesNothing()
     {
         const bool ok = dm().action([&] {
