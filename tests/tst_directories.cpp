@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 // The directory windows, driven through their handlers as a user's clicks would.
@@ -424,6 +425,31 @@ private slots:
         });
         list->Button2Click();
         QCOMPARE(dm().staffpos.asString(QStringLiteral("s_dep")), QStringLiteral("Цех"));
+    }
+
+    void wheelOverTheEditWindowMovesTheFocusedLookup()
+    {
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'А-цех'),(2,'Б-цех')"));
+        TForm27 *e = f().Form27;
+        e->p_department->openTable();
+        e->p_department->setKeyValue(QVariant());
+        auto wheel = [e](int dy) {
+            QWheelEvent w(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(e, &w);
+        };
+        wheel(-120);  // nothing focused: nothing moves
+        QCOMPARE(e->p_department->keyInt(), 0);
+        e->p_department->setFocus();
+        wheel(-120);
+        QCOMPARE(e->p_department->currentText(), QStringLiteral("А-цех"));
+        wheel(-120);
+        wheel(-120);  // stays on the last entry
+        QCOMPARE(e->p_department->currentText(), QStringLiteral("Б-цех"));
+        wheel(120);
+        QCOMPARE(e->p_department->currentText(), QStringLiteral("А-цех"));
+        e->reject();
+        QVERIFY(!e->p_department->table()->isOpen());
     }
 
     void nomenclatureKindsAndOperationTypes()

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 ListForm::ListForm(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
                    QWidget *parent)
@@ -164,6 +165,18 @@ void EditForm::afterWrite()
 QString EditForm::listId() const
 {
     return m_list ? sqltext::integer(m_list->asString(QStringLiteral("id"))) : QString();
+}
+
+void EditForm::wheelEvent(QWheelEvent *e)
+{
+    if (auto *lookup = qobject_cast<LookupCombo *>(focusWidget())) {
+        const int dy = e->angleDelta().y();
+        if (dy != 0)
+            lookup->step(dy < 0 ? 1 : -1);
+        e->accept();
+        return;
+    }
+    Form::wheelEvent(e);
 }
 
 void EditForm::done(int r)

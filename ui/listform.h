@@ -93,6 +93,8 @@ protected:
     // The id of the list's current row, as the change statements use it.
     QString listId() const;
     void done(int r) override;
+    // The wheel anywhere over the window moves the lookup box that has the focus.
+    void wheelEvent(QWheelEvent *e) override;
     // Lookup lists opened for a showing and closed with the window.
     virtual void closeLookups() {}
 

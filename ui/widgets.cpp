@@ -113,6 +113,12 @@ void LookupCombo::setKeyValue(const QVariant &key)
     setCurrentIndex(m_allowNone ? 0 : -1);
 }
 
+void LookupCombo::step(int by)
+{
+    if (count() > 0)
+        setCurrentIndex(qBound(0, currentIndex() + by, count() - 1));
+}
+
 void LookupCombo::wheelEvent(QWheelEvent *e)
 {
     if (!hasFocus()) {

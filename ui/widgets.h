@@ -36,6 +36,8 @@ public:
     QVariant keyValue() const;        // null for "no choice"
     int keyInt() const;               // 0 for "no choice"
     void setKeyValue(const QVariant &key);  // unknown keys select "no choice"
+    // Moves the choice by entries (positive: down), staying inside the list.
+    void step(int by);
 
 protected:
     void wheelEvent(QWheelEvent *e) override;
