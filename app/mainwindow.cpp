@@ -66,30 +66,22 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     QMenu *dirs = top(QStringLiteral("Справочники"));
     Forms &f = ctx.forms;
     TDataModule6 &dm = *DataModule6;
-    // A list opened from the menu manages its rows (mode 0) with all its buttons.
-    auto managing = [](ListForm *w) {
-        return [w] {
-            w->Tag = 0;
-            w->Button1->setVisible(true);
-            w->Button3->setVisible(true);
-        };
-    };
     windowEntry(dirs, QStringLiteral("Подразделения"), [&f] { return f.Form30; }, {&dm.department});
     windowEntry(dirs, QStringLiteral("Персонал"), [&f] { return f.Form5; }, {&dm.workers},
                 [this] { ctx.forms.Form5->Tag = 0; });
     windowEntry(dirs, QStringLiteral("Должности"), [&f] { return f.Form26; }, {&dm.staffpos});
     windowEntry(dirs, QStringLiteral("Роли"), [&f] { return f.Form32; }, {&dm.role});
     windowEntry(dirs, QStringLiteral("Контрагенты"), [&f] { return f.Form34; }, {&dm.jur_person},
-                [this, managing] { managing(ctx.forms.Form34)(); });
+                [this] { manageRows(ctx.forms.Form34); });
     dirs->addSeparator();
     windowEntry(dirs, QStringLiteral("Вид номенклатуры"), [&f] { return f.Form28; }, {&dm.nomenclature});
     addEntry(dirs, QStringLiteral("ТМЦ"), {}, false);
     windowEntry(dirs, QStringLiteral("Операции"), [&f] { return f.Form8; }, {&dm.operation_type},
-                [this, managing] { managing(ctx.forms.Form8)(); });
+                [this] { manageRows(ctx.forms.Form8); });
     addEntry(dirs, QStringLiteral("Техпроцессы"), {}, false);
     dirs->addSeparator();
     windowEntry(dirs, QStringLiteral("Администрарование"), [&f] { return f.Form35; }, {&dm.role},
-                [this, managing] { managing(ctx.forms.Form35)(); });
+                [this] { manageRows(ctx.forms.Form35); });
 
     QMenu *supply = top(QStringLiteral("Снабжение"));
     addEntry(supply, QStringLiteral("Потребность"), {}, false);
@@ -145,6 +137,13 @@ void TForm1::windowEntry(QMenu *m, const QString &title, std::function<Form *()>
             openWindow(w, ds, before);
     }, false);
     m_available[a] = [window] { return window() != nullptr; };
+}
+
+void TForm1::manageRows(ListForm *w)
+{
+    w->Tag = 0;
+    w->Button1->setVisible(true);
+    w->Button3->setVisible(true);
 }
 
 void TForm1::updateEntries()

@@ -12,6 +12,7 @@ class QMenuBar;
 class QPushButton;
 class QTimer;
 class Dataset;
+class ListForm;
 
 // "PLENOR.ERP": the hub every screen is opened from. Its creation creates the data module (with
 // the start-up connection) and the login window; its timer checks the build stamp every 30 s.
@@ -58,6 +59,8 @@ private:
     // after. An error opening a dataset is shown and the window is not.
     void openWindow(Form *w, const QList<Dataset *> &datasets,
                     const std::function<void()> &before = {}, const std::function<void()> &after = {});
+    // A list opened from the menu manages its rows (mode 0) with "Добавить" and "Удалить" shown.
+    static void manageRows(ListForm *w);
     // An entry that opens a window (once it exists) around the given shared datasets.
     void windowEntry(QMenu *m, const QString &title, std::function<Form *()> window,
                      std::initializer_list<Dataset *> datasets, std::function<void()> before = {});
