@@ -122,7 +122,11 @@ void TForm23::ComboBox1Change()
         styles::writeStyleFile(name);
 }
 
-void TForm23::Button2Click() { m_ctx.main->terminate(); }
+void TForm23::Button2Click()
+{
+    QDialog::reject();
+    m_ctx.main->terminate();
+}
 
 void TForm23::Timer1Timer() { m_ctx.main->terminate(); }
 

@@ -26,6 +26,8 @@ public:
     void FormShow() override;
     void Button1Click();
     void Button2Click();
+    // Esc or the close box: the login window is the application's main window, so this ends it.
+    void reject() override { Button2Click(); }
     void ComboBox1Change();
     void Timer1Timer();
 

@@ -428,6 +428,18 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_app.app_doc")).toInt(), 1);
     }
 
+    void cancelOrEscapeOnTheLoginEndsTheApplication()
+    {
+        makeMain({}, false);
+        main->Form23->show();
+        QTest::keyClick(main->Form23, Qt::Key_Escape);
+        QCOMPARE(terminated, 1);
+        QVERIFY(!main->Form23->isVisible());
+        main->Form23->show();
+        main->Form23->Button2->click();
+        QCOMPARE(terminated, 2);
+    }
+
     void escapeClosesTheMainWindow()
     {
         makeMain({}, false);
