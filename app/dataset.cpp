@@ -120,8 +120,8 @@ void Dataset::open()
                 m_cols[size_t(i)].push_back(q.value(i));
                 if (m_kinds[size_t(i)] == Kind::Text) {
                     const QVariant &v = m_cols[size_t(i)].back();
-                    m_textKeys[size_t(i)].push_back(v.isNull() ? TextKey{{0, 0, 0, 0}, false}
-                                                               : textKey(*static_cast<const QString *>(v.constData())));
+                    QString tmp;
+                    m_textKeys[size_t(i)].push_back(v.isNull() ? TextKey{{0, 0, 0, 0}, false} : textKey(stringRef(v, tmp)));
                 }
             }
             ++m_rows;
@@ -502,34 +502,34 @@ void Dataset::sortRows()
 
 // Rank of every row by one field (equal values share a rank). Built once per open and field, so
 // a title click that toggles the direction or adds a second key sorts integers only.
+namespace {
+
+// Orders the row numbers with less, then gives neighbours that compare equal one rank.
+template <class Less, class Same>
+void rankRows(std::vector<int> &rows, std::vector<int> &rank, Less less, Same same)
+{
+    std::sort(rows.begin(), rows.end(), less);
+    rank.resize(rows.size());
+    int rk = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && !same(rows[i - 1], rows[i]))
+            ++rk;
+        rank[size_t(rows[i])] = rk;
+    }
+}
+
+}  // namespace
+
 const std::vector<int> &Dataset::rankOf(int field) const
 {
     std::vector<int> &rank = m_rank[size_t(field)];
     if (!rank.empty() || m_rows == 0)
         return rank;
     const Kind kind = m_kinds[size_t(field)];
-    std::vector<int> idx(static_cast<size_t>(m_rows));
-    std::iota(idx.begin(), idx.end(), 0);
-    auto cmp3 = [&](int a, int b) -> int {
-        const QVariant &va = cell(a, field), &vb = cell(b, field);
-        const bool na = va.isNull(), nb = vb.isNull();
-        if (na || nb)
-            return na == nb ? 0 : (na ? -1 : 1);
-        if (kind == Kind::Integer || kind == Kind::Decimal) {
-            double x = 0, y = 0;
-            numberOf(va, &x);
-            numberOf(vb, &y);
-            return x < y ? -1 : x > y ? 1 : 0;
-        }
-        if (kind == Kind::Date || kind == Kind::DateTime) {
-            const QDateTime x = va.toDateTime(), y = vb.toDateTime();
-            return x < y ? -1 : y < x ? 1 : 0;
-        }
-        QString ta, tb;
-        return stringRef(va, ta).compare(stringRef(vb, tb), Qt::CaseInsensitive);
-    };
     if (kind == Kind::Integer || kind == Kind::Decimal) {
-        // Decimals arrive as exact text: parse each once.
+        // Decimals arrive as exact text: parse each once. Nulls first.
+        std::vector<int> rows(static_cast<size_t>(m_rows));
+        std::iota(rows.begin(), rows.end(), 0);
         std::vector<double> num(static_cast<size_t>(m_rows));
         std::vector<char> nul(static_cast<size_t>(m_rows));
         for (int r = 0; r < m_rows; ++r) {
@@ -537,28 +537,30 @@ const std::vector<int> &Dataset::rankOf(int field) const
             nul[size_t(r)] = v.isNull();
             numberOf(v, &num[size_t(r)]);
         }
-        std::sort(idx.begin(), idx.end(), [&](int a, int b) {
-            if (nul[size_t(a)] != nul[size_t(b)]) return bool(nul[size_t(a)]);
-            return num[size_t(a)] < num[size_t(b)];
-        });
-        rank.resize(size_t(m_rows));
-        int rk = 0;
-        for (size_t i = 0; i < idx.size(); ++i) {
-            if (i > 0 && (nul[size_t(idx[i])] != nul[size_t(idx[i - 1])] || num[size_t(idx[i])] != num[size_t(idx[i - 1])]))
-                ++rk;
-            rank[size_t(idx[i])] = rk;
-        }
+        rankRows(rows, rank,
+                 [&](int a, int b) {
+                     if (nul[size_t(a)] != nul[size_t(b)]) return bool(nul[size_t(a)]);
+                     return num[size_t(a)] < num[size_t(b)];
+                 },
+                 [&](int a, int b) { return nul[size_t(a)] == nul[size_t(b)] && num[size_t(a)] == num[size_t(b)]; });
         return rank;
     }
-    if (kind == Kind::Date || kind == Kind::DateTime) {
-        std::sort(idx.begin(), idx.end(), [&](int a, int b) { return cmp3(a, b) < 0; });
-        rank.resize(size_t(m_rows));
-        int rk = 0;
-        for (size_t i = 0; i < idx.size(); ++i) {
-            if (i > 0 && cmp3(idx[i - 1], idx[i]) != 0)
-                ++rk;
-            rank[size_t(idx[i])] = rk;
-        }
+    if (kind != Kind::Text) {
+        // Dates by date and time, anything else by its text; nulls first.
+        auto cmp = [&](int a, int b) -> int {
+            const QVariant &va = cell(a, field), &vb = cell(b, field);
+            const bool na = va.isNull(), nb = vb.isNull();
+            if (na || nb)
+                return na == nb ? 0 : (na ? -1 : 1);
+            if (kind == Kind::Date || kind == Kind::DateTime) {
+                const QDateTime x = va.toDateTime(), y = vb.toDateTime();
+                return x < y ? -1 : y < x ? 1 : 0;
+            }
+            return va.toString().compare(vb.toString(), Qt::CaseInsensitive);
+        };
+        std::vector<int> rows(static_cast<size_t>(m_rows));
+        std::iota(rows.begin(), rows.end(), 0);
+        rankRows(rows, rank, [&](int a, int b) { return cmp(a, b) < 0; }, [&](int a, int b) { return cmp(a, b) == 0; });
         return rank;
     }
     // Text: nulls first, then case-insensitively (QString::compare with Qt::CaseInsensitive).

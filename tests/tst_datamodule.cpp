@@ -204,6 +204,19 @@ private slots:
         ii.setSql(TDataModule6::inventoryItemsSql());
     }
 
+    void datesSortAsDates()
+    {
+        db->exec(QStringLiteral("insert into adm_role.roles(s_caption, d_begin) values "
+                                "('a','2026-02-10'),('b','2025-12-31'),('c',null),('d','2026-01-05')"));
+        Dataset &role = dm().role;
+        role.open();
+        role.setSort(QStringLiteral("d_begin DESC"));
+        QStringList order;
+        for (int r = 0; r < role.recordCount(); ++r)
+            order << role.value(r, role.fieldIndex(QStringLiteral("s_caption"))).toString();
+        QCOMPARE(order, (QStringList{"a", "d", "b", "c"}));
+    }
+
     void recNoAndLocate()
     {
         seedContractors();
