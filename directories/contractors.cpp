@@ -59,7 +59,7 @@ void TForm34::Button1Click()
     TForm14 *e = m_ctx.forms.Form14;
     for (QLineEdit *b : {e->Edit1, e->Edit2, e->Edit3, e->Edit4})
         b->clear();
-    showEditor(e, TForm14::ModeAdd, {}, false);
+    showEditor(e, TForm14::ModeAdd, {}, Stay);
 }
 
 void TForm34::changeRow()

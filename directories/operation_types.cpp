@@ -62,7 +62,7 @@ void TForm8::Button1Click()
     TForm9 *e = m_ctx.forms.Form9;
     e->Edit1->clear();
     e->Edit2->clear();
-    showEditor(e, TForm9::ModeAdd, {}, false);
+    showEditor(e, TForm9::ModeAdd, {}, Stay);
 }
 
 void TForm8::changeRow()

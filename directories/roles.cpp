@@ -59,8 +59,7 @@ void RolesList::Button1Click()
     e->Edit1->clear();
     e->Edit2->clear();
     e->CheckBox1->setChecked(true);
-    showEditor(e, TForm58::ModeAdd, {}, false);
-    reopenList(false);
+    showEditor(e, TForm58::ModeAdd, {}, Reopen);
 }
 
 void RolesList::changeRow()
@@ -68,14 +67,11 @@ void RolesList::changeRow()
     if (m_ds.isEmpty())
         return;
     TForm58 *e = m_ctx.forms.Form58;
-    DBGridEh1->rememberRow();
-    e->Tag = TForm58::ModeChange;
-    e->Edit1->setText(m_ds.asString(QStringLiteral("s_name")).trimmed());
-    e->Edit2->setText(m_ds.asString(QStringLiteral("s_caption")).trimmed());
-    e->CheckBox1->setChecked(m_ds.asInt(QStringLiteral("b_active")) != 0);
-    e->showModal();
-    reopenList(false);
-    DBGridEh1->restoreRow();
+    showEditor(e, TForm58::ModeChange, [&] {
+        e->Edit1->setText(m_ds.asString(QStringLiteral("s_name")).trimmed());
+        e->Edit2->setText(m_ds.asString(QStringLiteral("s_caption")).trimmed());
+        e->CheckBox1->setChecked(m_ds.asInt(QStringLiteral("b_active")) != 0);
+    }, Reopen | Relocate);
 }
 
 // A role still held by persons is not deleted: they would be left without one.

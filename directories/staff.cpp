@@ -3,7 +3,6 @@
 #include "app/context.h"
 #include "app/sqltext.h"
 #include "directories/lookups.h"
-#include "ui/shell.h"
 #include "ui/widgets.h"
 
 #include <QLineEdit>
@@ -107,8 +106,7 @@ void TForm5::Button1Click()
     e->Edit2->clear();
     e->Edit3->clear();
     e->setWindowTitle(QStringLiteral("Заведение данных нового работника"));
-    showEditor(e, TForm2::ModeAdd, [e] { e->openLookups(); }, false);
-    reopenList(false);
+    showEditor(e, TForm2::ModeAdd, [e] { e->openLookups(); }, Reopen);
 }
 
 void TForm5::changeRow()
@@ -117,37 +115,26 @@ void TForm5::changeRow()
         return;
     TForm2 *e = m_ctx.forms.Form2;
     e->setWindowTitle(QStringLiteral("Изменение данных работника"));
-    DBGridEh1->rememberRow();
-    e->Tag = TForm2::ModeChange;
-    if (!dm().attempt([&] {
-            e->openLookups();
-            e->Edit1->setText(m_ds.asString(QStringLiteral("s_second_name")).trimmed());
-            e->Edit2->setText(m_ds.asString(QStringLiteral("s_first_name")).trimmed());
-            e->Edit3->setText(m_ds.asString(QStringLiteral("s_third_name")).trimmed());
-            e->LCB_roles->setKeyValue(m_ds.value(QStringLiteral("role_id")));
-            e->LCB_department->setKeyValue(m_ds.value(QStringLiteral("dep_id")));
-            e->LCB_staffpos->setKeyValue(m_ds.value(QStringLiteral("staff_id")));
-            e->edit_person_id = m_ds.asInt(QStringLiteral("id"));
-        }, this))
-        return;
-    e->showModal();
-    reopenList(false);
-    DBGridEh1->restoreRow();
+    showEditor(e, TForm2::ModeChange, [&] {
+        e->openLookups();
+        e->Edit1->setText(m_ds.asString(QStringLiteral("s_second_name")).trimmed());
+        e->Edit2->setText(m_ds.asString(QStringLiteral("s_first_name")).trimmed());
+        e->Edit3->setText(m_ds.asString(QStringLiteral("s_third_name")).trimmed());
+        e->LCB_roles->setKeyValue(m_ds.value(QStringLiteral("role_id")));
+        e->LCB_department->setKeyValue(m_ds.value(QStringLiteral("dep_id")));
+        e->LCB_staffpos->setKeyValue(m_ds.value(QStringLiteral("staff_id")));
+        e->edit_person_id = m_ds.asInt(QStringLiteral("id"));
+    }, Reopen | Relocate);
 }
 
 void TForm5::Button3Click()
 {
     if (m_ds.isEmpty())
         return;
-    if (!shell().question(this, QStringLiteral("Удаление"), QStringLiteral("Удалить работника?")))
-        return;
-    DBGridEh1->rememberRow();
     const QString id = m_ds.asString(QStringLiteral("id"));
     Command &cmd = m_ctx.forms.Form2->cmd_person;
-    if (dm().action([&] {
-            cmd.CommandText = QStringLiteral("delete from cmn_contractor.person where id =") + sqltext::integer(id);
-            cmd.Execute();
-        }, this))
-        reopenList(false);
-    DBGridEh1->restoreRow();
+    deleteCurrent(QStringLiteral("Удалить работника?"), [&] {
+        cmd.CommandText = QStringLiteral("delete from cmn_contractor.person where id =") + sqltext::integer(id);
+        cmd.Execute();
+    });
 }

@@ -93,24 +93,17 @@ void ListForm::deleteById(const QString &question, const QString &statementPrefi
     deleteCurrent(question, [&] { dm().exec(statementPrefix + sqltext::integer(id)); });
 }
 
-void ListForm::showEditor(Form *editor, int mode, const std::function<void()> &fill, bool relocate)
+void ListForm::showEditor(Form *editor, int mode, const std::function<void()> &fill, int flags)
 {
-    if (relocate)
+    if (flags & Relocate)
         DBGridEh1->rememberRow();
     editor->Tag = mode;
     if (fill && !dm().attempt(fill, this))
         return;
     editor->showModal();
-    if (relocate)
-        DBGridEh1->restoreRow();
-}
-
-void ListForm::reopenList(bool restoreRow)
-{
-    if (restoreRow)
-        DBGridEh1->rememberRow();
-    dm().attempt([&] { m_ds.reopen(); }, this);
-    if (restoreRow)
+    if (flags & Reopen)
+        dm().attempt([&] { m_ds.reopen(); }, this);
+    if (flags & Relocate)
         DBGridEh1->restoreRow();
 }
 

@@ -56,11 +56,11 @@ protected:
     void deleteCurrent(const QString &question, const std::function<void()> &statements);
     // The usual delete: the statement text followed by the current row's id.
     void deleteById(const QString &question, const QString &statementPrefix);
-    // Sets the edit window's mode, fills it and shows it modally; with relocate the list's row
-    // number is remembered before and set back after.
-    void showEditor(Form *editor, int mode, const std::function<void()> &fill, bool relocate);
-    // Closes and reopens the list; optionally back to the remembered row.
-    void reopenList(bool restoreRow);
+    // What the list does around an edit window's showing.
+    enum EditorFlag { Stay = 0, Relocate = 1, Reopen = 2 };
+    // Sets the edit window's mode, fills it and shows it modally. Reopen: the list is closed and
+    // reopened afterwards; Relocate: its row number is remembered before and set back at the end.
+    void showEditor(Form *editor, int mode, const std::function<void()> &fill, int flags);
 
     TDataModule6 &dm() const;
     AppContext &m_ctx;
