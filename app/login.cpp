@@ -1,11 +1,11 @@
 #include "app/login.h"
 
-#include "app/connstrings.h"
-#include "app/context.h"
-#include "app/datamodule.h"
 #include "app/mainwindow.h"
 #include "app/styles.h"
-#include "shopfloor/journal.h"
+#include "core/connstrings.h"
+#include "core/datamodule.h"
+#include "ui/context.h"
+#include "ui/guard.h"
 #include "ui/shell.h"
 
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-TForm23::TForm23(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+TForm23::TForm23(AppContext &ctx, TForm1 *main) : Form(nullptr), m_ctx(ctx), m_main(main)
 {
     setObjectName(QStringLiteral("Form23"));
     setWindowTitle(QStringLiteral("Авторизация"));
@@ -96,13 +96,17 @@ void TForm23::FormActivate()
     // After a failed check its own message box hands the activation back: no second report.
     if (m_skipNextCheck)
         m_skipNextCheck = false;
-    else if (m_ctx.main && !m_ctx.main->CheckBuildStamp())
+    else if (m_main && !m_main->CheckBuildStamp())
         m_skipNextCheck = true;
     if (!server().isEmpty() && !database().isEmpty()) {
         Label3->setText(QStringLiteral("Сервер: ") + server() + QStringLiteral(", БД: ") + database());
         setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)")
-                           .arg(m_ctx.main ? m_ctx.main->build_date : 0)
-                           .arg(m_ctx.main ? m_ctx.main->build_time : 0));
+                           .arg(m_main ? m_main->build_date : 0)
+                           .arg(m_main ? m_main->build_time : 0));
+        // the title bar shows the whole caption: room for the text, the icon and the close box
+        const int need = fontMetrics().horizontalAdvance(windowTitle()) + 140;
+        if (need > width())
+            setFixedWidth(need);
     }
     ComboBox1->setCurrentIndex(ComboBox1->findText(styles::active()));
 }
@@ -125,14 +129,14 @@ void TForm23::ComboBox1Change()
 void TForm23::Button2Click()
 {
     QDialog::reject();
-    m_ctx.main->terminate();
+    m_main->terminate();
 }
 
-void TForm23::Timer1Timer() { m_ctx.main->terminate(); }
+void TForm23::Timer1Timer() { m_main->terminate(); }
 
 void TForm23::Button1Click()
 {
-    TForm45 &s = *m_ctx.forms.Form45;
+    Session &s = m_ctx.session;
     TDataModule6 &dm = *m_ctx.dm;
     s.cur_smena = 1;
     s.user_login = Edit1->text().trimmed();
@@ -146,37 +150,37 @@ void TForm23::Button1Click()
         dm.user.close();
         dm.user.setParam(QStringLiteral("s_name"), s.user_login);
         dm.user.open();
-        s.user_id = dm.user.isEmpty() ? 0 : dm.user.asInt(QStringLiteral("id"));
-        s.person_id = dm.user.isEmpty() ? 0 : dm.user.asInt(QStringLiteral("id_person"));
+        s.user_id = dm.user.isEmpty() ? 0 : dm.user.asKey(QStringLiteral("id"));
+        s.person_id = dm.user.isEmpty() ? 0 : dm.user.asKey(QStringLiteral("id_person"));
         dm.user.close();
     };
     // Without a start-up connection the lookup waits for the user's own connection.
     const bool lookedUpBefore = dm.isConnected();
-    if (lookedUpBefore && !dm.attempt(lookUp, this))
+    if (lookedUpBefore && !guard(lookUp))
         return;
 
     const bool driverForm = !server().isEmpty() && !database().isEmpty();
-    m_ctx.main->setWindowTitle(driverForm
+    m_main->setWindowTitle(driverForm
         ? QStringLiteral("PLENOR.ERP (сервер: ") + server() + QStringLiteral(", БД: ") + database() + QLatin1Char(')')
         : QStringLiteral("PLENOR.ERP (Data Source: ") + dataSource() + QLatin1Char(')'));
     if (!dm.openConnection(connectionStringFor(s.user_login, s.user_password))) {
         shell().error(this, driverForm
             ? QStringLiteral("Подключение к БД отсутсвует (сервер: ") + server() + QStringLiteral(", БД: ") + database() + QLatin1Char(')')
             : QStringLiteral("Подключение к БД отсутсвует (Data Source: ") + dataSource() + QLatin1Char(')'));
-        m_ctx.main->terminate();
+        m_main->terminate();
         return;
     }
-    if (!lookedUpBefore && !dm.attempt(lookUp, this)) {
+    if (!lookedUpBefore && !guard(lookUp)) {
         s.user_id = 0;
         s.person_id = 0;
     }
 
-    m_ctx.main->applyAccessGroups(s.user_login);
+    m_main->applyAccessGroups(s.user_login);
     for (Dataset *d : {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4})
         d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
 
     hide();
-    m_ctx.main->showModal();
+    m_main->showModal(nullptr);
     close();
-    m_ctx.main->terminate();
+    m_main->terminate();
 }

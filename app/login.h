@@ -7,12 +7,14 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 struct AppContext;
+class TForm1;
 
 // "Авторизация": the login window, the application's main window until the user leaves.
 class TForm23 : public Form {
     Q_OBJECT
 public:
-    explicit TForm23(AppContext &ctx, QWidget *parent = nullptr);
+    // Not a child of the main window: it is the application's main window until the login.
+    TForm23(AppContext &ctx, TForm1 *main);
 
     QLabel *Label1, *Label2, *Label3, *Label4;
     QLineEdit *Edit1;  // login
@@ -41,5 +43,6 @@ public:
 
 private:
     AppContext &m_ctx;
+    TForm1 *m_main;
     bool m_skipNextCheck = false;
 };

@@ -1,17 +1,10 @@
 #include "app/mainwindow.h"
 
-#include "app/buildstamp.h"
-#include "app/datamodule.h"
 #include "app/login.h"
-#include "directories/contractors.h"
-#include "directories/departments.h"
-#include "directories/nomenclature_kinds.h"
-#include "directories/operation_types.h"
-#include "directories/positions.h"
-#include "directories/roles.h"
-#include "directories/staff.h"
-#include "shopfloor/journal.h"
-#include "ui/grid.h"
+#include "core/buildstamp.h"
+#include "core/datamodule.h"
+#include "ui/listform.h"
+#include "ui/guard.h"
 #include "ui/shell.h"
 
 #include <QAction>
@@ -40,8 +33,7 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     if (!startupConnection.isEmpty() && !DataModule6->openConnection(startupConnection))
         shell().error(nullptr, QStringLiteral("Подключение к БД отсутсвует (Data Source: %1)\n\n%2")
                                    .arg(QStringLiteral("plenor_erp_dev"), DataModule6->lastConnectError()));
-    Form23 = new TForm23(ctx);
-    ctx.forms.Form23 = Form23;
+    Form23 = new TForm23(ctx, this);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/main_picture")));
@@ -61,48 +53,36 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
         m_menus.insert(title, m);
         return m;
     };
-    // Windows of later subsystems register themselves in ctx.forms; until then their entries
-    // stay disabled.
+    // The menus in display order; the subsystems bind the entries of their windows, and an
+    // entry nobody bound stays disabled.
     QMenu *dirs = top(QStringLiteral("Справочники"));
-    Forms &f = ctx.forms;
-    TDataModule6 &dm = *DataModule6;
-    windowEntry(dirs, QStringLiteral("Подразделения"), [&f] { return f.Form30; }, {&dm.department});
-    windowEntry(dirs, QStringLiteral("Персонал"), [&f] { return f.Form5; }, {&dm.workers},
-                [this] { ctx.forms.Form5->Tag = 0; });
-    windowEntry(dirs, QStringLiteral("Должности"), [&f] { return f.Form26; }, {&dm.staffpos});
-    windowEntry(dirs, QStringLiteral("Роли"), [&f] { return f.Form32; }, {&dm.role});
-    windowEntry(dirs, QStringLiteral("Контрагенты"), [&f] { return f.Form34; }, {&dm.jur_person},
-                [this] { manageRows(ctx.forms.Form34); });
+    for (const char *e : {"Подразделения", "Персонал", "Должности", "Роли", "Контрагенты"})
+        addEntry(dirs, QString::fromUtf8(e));
     dirs->addSeparator();
-    windowEntry(dirs, QStringLiteral("Вид номенклатуры"), [&f] { return f.Form28; }, {&dm.nomenclature});
-    addEntry(dirs, QStringLiteral("ТМЦ"), {}, false);
-    windowEntry(dirs, QStringLiteral("Операции"), [&f] { return f.Form8; }, {&dm.operation_type},
-                [this] { manageRows(ctx.forms.Form8); });
-    addEntry(dirs, QStringLiteral("Техпроцессы"), {}, false);
+    for (const char *e : {"Вид номенклатуры", "ТМЦ", "Операции", "Техпроцессы"})
+        addEntry(dirs, QString::fromUtf8(e));
     dirs->addSeparator();
-    windowEntry(dirs, QStringLiteral("Администрарование"), [&f] { return f.Form35; }, {&dm.role},
-                [this] { manageRows(ctx.forms.Form35); });
-
+    addEntry(dirs, QStringLiteral("Администрарование"));
     QMenu *supply = top(QStringLiteral("Снабжение"));
-    addEntry(supply, QStringLiteral("Потребность"), {}, false);
-    addEntry(supply, QStringLiteral("Закупка"), {}, false);
+    addEntry(supply, QStringLiteral("Потребность"));
+    addEntry(supply, QStringLiteral("Закупка"));
     QMenu *stores = top(QStringLiteral("Склады"));
-    addEntry(stores, QStringLiteral("Склад сырья и заготовок"), {}, false);
-    addEntry(stores, QStringLiteral("Склад ГП и заготовок"), {}, false);
+    addEntry(stores, QStringLiteral("Склад сырья и заготовок"));
+    addEntry(stores, QStringLiteral("Склад ГП и заготовок"));
     QMenu *prod = top(QStringLiteral("Производство"));
-    addEntry(prod, QStringLiteral("Номенклатура"), {}, false);
-    addEntry(prod, QStringLiteral("Заявки"), {}, false);
-    windowEntry(prod, QStringLiteral("Табель"), [&f] { return f.Form45; }, {});
+    addEntry(prod, QStringLiteral("Номенклатура"));
+    addEntry(prod, QStringLiteral("Заявки"));
+    addEntry(prod, QStringLiteral("Табель"));
     QMenu *marketing = top(QStringLiteral("Маркетинг"));
-    addEntry(marketing, QStringLiteral("Заявки"), {}, false);
+    addEntry(marketing, QStringLiteral("Заявки"));
     // Two entries that are never shown (on no menu bar); the access groups still switch them.
     QAction *timesheet = new QAction(QStringLiteral("Табель по времени"), this);
     m_entries.insert(QStringLiteral("Табель по времени"), timesheet);
     QMenu *reports = new QMenu(QStringLiteral("Отчеты"), this);
     m_menus.insert(reports->title(), reports);
-    addEntry(reports, QStringLiteral("Сводные отчеты"), {}, true);
+    addEntry(reports, QStringLiteral("Сводные отчеты"))->setEnabled(true);
     QMenu *base = top(QStringLiteral("База"));
-    addEntry(base, QStringLiteral("Очистить базу"), [this] { ClearDatabaseClick(); }, true);
+    addEntry(base, QStringLiteral("Очистить базу"), [this] { ClearDatabaseClick(); })->setEnabled(true);
     QAction *exit = MainMenu1->addAction(QStringLiteral("Выход"));
     m_entries.insert(QStringLiteral("Выход"), exit);
     connect(exit, &QAction::triggered, this, &TForm1::ExitClick);
@@ -118,55 +98,40 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
 
 TForm1::~TForm1() { delete Form23; }
 
-QAction *TForm1::addEntry(QMenu *m, const QString &title, std::function<void()> handler, bool available)
+QAction *TForm1::addEntry(QMenu *m, const QString &title, std::function<void()> handler)
 {
     QAction *a = m->addAction(title);
     m_entries.insert(m->title() + QLatin1Char('/') + title, a);
-    a->setEnabled(available);
+    a->setEnabled(false);
     if (handler)
-        connect(a, &QAction::triggered, this, [handler] { handler(); });
+        connect(a, &QAction::triggered, this, [this, handler] { guard(handler); });
     return a;
 }
 
-void TForm1::windowEntry(QMenu *m, const QString &title, std::function<Form *()> window,
-                         std::initializer_list<Dataset *> datasets, std::function<void()> before)
+void TForm1::bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
+                        const std::function<void()> &before)
 {
-    const QList<Dataset *> ds(datasets);
-    QAction *a = addEntry(m, title, [this, window, ds, before] {
-        if (Form *w = window())
-            openWindow(w, ds, before);
-    }, false);
-    m_available[a] = [window] { return window() != nullptr; };
+    QAction *a = m_entries.value(path);
+    if (!a) {
+        qWarning("no menu entry %s", qPrintable(path));
+        return;
+    }
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [this, window, datasets, before] { openWindow(window, datasets, before); });
 }
 
-void TForm1::manageRows(ListForm *w)
+void TForm1::openWindow(Form *w, const QList<Dataset *> &datasets, const std::function<void()> &before)
 {
-    w->Tag = 0;
-    w->Button1->setVisible(true);
-    w->Button3->setVisible(true);
-}
-
-void TForm1::updateEntries()
-{
-    for (auto it = m_available.constBegin(); it != m_available.constEnd(); ++it)
-        it.key()->setEnabled(it.value()());
-}
-
-void TForm1::openWindow(Form *w, const QList<Dataset *> &datasets,
-                        const std::function<void()> &before, const std::function<void()> &after)
-{
-    const bool ok = DataModule6->attempt([&] {
+    const bool ok = guard([&] {
         for (Dataset *d : datasets)
             d->open();
         if (before)
             before();
-    }, this);
+    });
     if (ok)
-        w->showModal();
+        w->showModal(this);
     for (Dataset *d : datasets)
         d->close();
-    if (ok && after)
-        after();
 }
 
 bool TForm1::CheckBuildStamp()
@@ -177,25 +142,36 @@ bool TForm1::CheckBuildStamp()
     if (!dm.everConnected())
         return true;  // no database yet (the failed start-up was reported): nothing to compare with
     bool refuse = false;
-    const bool ok = dm.attempt([&] {
-        Dataset &ver = dm.ver;
-        ver.reopen();
-        dm.delim = ver.asString(QStringLiteral("delim"));
-        const int d = ver.asInt(QStringLiteral("d")), t = ver.asInt(QStringLiteral("t"));
-        if (ver.isEmpty()) {
-            dm.exec(QStringLiteral("INSERT INTO ver (d, t, delim) VALUES (%1, %2, '')").arg(build_date).arg(build_time));
+    QString badDelim;
+    const bool ok = guarded(nullptr, [&] {
+        dm.transaction([&] {
+            Dataset &ver = dm.ver;
             ver.reopen();
-        } else if (d < build_date || (d == build_date && t < build_time)) {
-            dm.exec(QStringLiteral("UPDATE ver SET d = %1, t = %2 WHERE ctid = (SELECT ctid FROM ver LIMIT 1)")
-                        .arg(build_date).arg(build_time));
-            ver.reopen();
-        }
-        const int d2 = ver.asInt(QStringLiteral("d")), t2 = ver.asInt(QStringLiteral("t"));
-        refuse = d2 > build_date || (d2 == build_date && t2 > build_time);
-        ver.close();
-    }, nullptr);
+            const QString delim = ver.asString(QStringLiteral("delim"));
+            if (!dm.setDelim(delim))
+                badDelim = delim;
+            const int d = ver.asInt(QStringLiteral("d")), t = ver.asInt(QStringLiteral("t"));
+            if (ver.isEmpty()) {
+                dm.execute(sql::Sql("INSERT INTO ver (d, t, delim) VALUES (") << sql::integer(build_date) << ", "
+                           << sql::integer(build_time) << ", '')");
+                ver.reopen();
+            } else if (d < build_date || (d == build_date && t < build_time)) {
+                dm.execute(sql::Sql("UPDATE ver SET d = ") << sql::integer(build_date) << ", t = "
+                           << sql::integer(build_time) << " WHERE ctid = (SELECT ctid FROM ver LIMIT 1)");
+                ver.reopen();
+            }
+            const int d2 = ver.asInt(QStringLiteral("d")), t2 = ver.asInt(QStringLiteral("t"));
+            refuse = d2 > build_date || (d2 == build_date && t2 > build_time);
+            ver.close();
+        });
+    });
     if (!ok)
         return false;
+    if (!badDelim.isNull() && !m_delimReported) {
+        m_delimReported = true;
+        shell().warning(nullptr, QStringLiteral("В таблице ver задан недопустимый разделитель дробной части «%1». "
+                                                "Используется точка.").arg(badDelim));
+    }
     if (refuse) {
         Form23->Timer1->start();
         shell().error(nullptr, QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
@@ -206,59 +182,40 @@ bool TForm1::CheckBuildStamp()
 
 void TForm1::applyAccessGroups(const QString &login)
 {
-    TForm45 *j = ctx.forms.Form45;
-    const SiteConfig &s = ctx.site;
+    ctx.session.access = Session::accessOf(ctx.site, login);
+    const Session::Access &a = ctx.session.access;
+    // acceptors and the read-only group keep out of the directories; acceptors also out of the
+    // two never-shown entries
     QMenu *dirs = menu(QStringLiteral("Справочники"));
-    QAction *timesheet = entry(QStringLiteral("Табель по времени"));
-    QAction *reports = menu(QStringLiteral("Отчеты"))->menuAction();
-    const bool acceptor = s.acceptorLogins.contains(login);
-    if (acceptor) {
-        j->Button1->setEnabled(false);
-        j->Button2->setEnabled(false);
-        j->Button3->setEnabled(false);
-        j->Button5->setEnabled(true);
-    } else {
-        j->Button1->setEnabled(true);
-        j->Button2->setEnabled(true);
-        j->Button3->setEnabled(true);
-        j->Button5->setEnabled(s.fullLogins.contains(login));
-    }
-    dirs->setEnabled(!acceptor);
-    dirs->menuAction()->setEnabled(!acceptor);
-    timesheet->setEnabled(!acceptor);
-    reports->setEnabled(!acceptor);
-    const bool readonly = s.readonlyLogins.contains(login);
-    for (QWidget *w : std::initializer_list<QWidget *>{j->RadioButton1, j->RadioButton2, j->RadioButton3,
-                                                       j->RadioButton4, j->CBox1, j->Button8, j->DBGrid2, j->DateT})
-        w->setEnabled(!readonly);
-    if (readonly) {
-        j->Button1->setEnabled(false);
-        j->Button2->setEnabled(false);
-        j->Button3->setEnabled(false);
-        dirs->setEnabled(false);
-        dirs->menuAction()->setEnabled(false);
-        timesheet->setEnabled(false);
-    }
+    const bool directories = !a.acceptor && !a.readOnly;
+    dirs->setEnabled(directories);
+    dirs->menuAction()->setEnabled(directories);
+    entry(QStringLiteral("Табель по времени"))->setEnabled(directories);
+    menu(QStringLiteral("Отчеты"))->menuAction()->setEnabled(!a.acceptor);
+    for (Form *w : ctx.registry.windows())
+        w->applyAccess(ctx.session);
 }
 
 void TForm1::ClearDatabaseClick()
 {
-    if (!shell().question(this, QStringLiteral("Внимание"),
-                          QStringLiteral("Будут удалены все заявки, записи журнала, табель, складские остатки, "
-                                         "приходы и закупки. Справочники останутся. Очистить базу?"),
-                          Shell::Icon::Warning))
-        return;
-    TDataModule6 &dm = *DataModule6;
-    dm.action([&] {
-        dm.Control.close();
-        dm.Control.setSql(QStringLiteral(
-            "SELECT truncate_tables('mnf_app');\n"
-            "truncate table mnf_proc_tech.tp_operation;truncate table accounts_dep.smena;truncate table "
-            "accounts_dep.h_tabel;truncate table accounts_dep.person_temp;SELECT "
-            "truncate_tables('stk_stocks');SELECT truncate_tables('stk_purchase');"));
-        dm.Control.open();
-        dm.Control.close();
-    }, this);
+    guard([this] {
+        if (!shell().question(this, QStringLiteral("Внимание"),
+                              QStringLiteral("Будут удалены все заявки, записи журнала, табель, складские остатки, "
+                                             "приходы и закупки. Справочники останутся. Очистить базу?"),
+                              Shell::Icon::Warning))
+            return;
+        TDataModule6 &dm = *DataModule6;
+        dm.transaction([&] {
+            dm.Control.close();
+            dm.Control.setSql(QStringLiteral(
+                "SELECT truncate_tables('mnf_app');\n"
+                "truncate table mnf_proc_tech.tp_operation;truncate table accounts_dep.smena;truncate table "
+                "accounts_dep.h_tabel;truncate table accounts_dep.person_temp;SELECT "
+                "truncate_tables('stk_stocks');SELECT truncate_tables('stk_purchase');"));
+            dm.Control.open();
+            dm.Control.close();
+        });
+    });
 }
 
 void TForm1::ExitClick() { reject(); }

@@ -1,10 +1,9 @@
 #pragma once
-#include "app/context.h"
+#include "ui/context.h"
 #include "ui/form.h"
 
 #include <QMap>
 #include <functional>
-#include <initializer_list>
 
 class QAction;
 class QMenu;
@@ -12,11 +11,13 @@ class QMenuBar;
 class QPushButton;
 class QTimer;
 class Dataset;
-class ListForm;
+class TDataModule6;
+class TForm23;
 
 // "PLENOR.ERP": the hub every screen is opened from. Its creation creates the data module (with
 // the start-up connection) and the login window; its timer checks the build stamp every 30 s.
-class TForm1 : public Form {
+// It owns the menus and their order; the subsystems bind the entries of their windows.
+class TForm1 : public Form, public MenuHost {
     Q_OBJECT
 public:
     // startupConnection: the connection string of the start-up connection (default data source,
@@ -42,6 +43,7 @@ public:
     // the stamp could not be read.
     bool CheckBuildStamp();
     void Timer1Timer() { CheckBuildStamp(); }
+    // The access groups of the login: the menus here, then every window's own rules.
     void applyAccessGroups(const QString &login);
     void ClearDatabaseClick();
     void ExitClick();
@@ -49,23 +51,17 @@ public:
     // Menu entries by path, "Справочники/Контрагенты"; top-level menus by title.
     QAction *entry(const QString &path) const { return m_entries.value(path); }
     QMenu *menu(const QString &title) const { return m_menus.value(title); }
-    // Enables every entry whose window exists (windows register in ctx.forms); call after
-    // creating the windows.
-    void updateEntries();
+
+    void bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
+                    const std::function<void()> &before = {}) override;
 
 private:
-    QAction *addEntry(QMenu *m, const QString &title, std::function<void()> handler, bool available);
-    // Opens the datasets, runs before, shows the window modally, closes the datasets and runs
-    // after. An error opening a dataset is shown and the window is not.
-    void openWindow(Form *w, const QList<Dataset *> &datasets,
-                    const std::function<void()> &before = {}, const std::function<void()> &after = {});
-    // A list opened from the menu manages its rows (mode 0) with "Добавить" and "Удалить" shown.
-    static void manageRows(ListForm *w);
-    // An entry that opens a window (once it exists) around the given shared datasets.
-    void windowEntry(QMenu *m, const QString &title, std::function<Form *()> window,
-                     std::initializer_list<Dataset *> datasets, std::function<void()> before = {});
+    QAction *addEntry(QMenu *m, const QString &title, std::function<void()> handler = {});
+    // Opens the datasets, runs before, shows the window modally and closes the datasets. An
+    // error opening a dataset is shown and the window is not.
+    void openWindow(Form *w, const QList<Dataset *> &datasets, const std::function<void()> &before);
 
     QMap<QString, QAction *> m_entries;
     QMap<QString, QMenu *> m_menus;
-    QMap<QAction *, std::function<bool()>> m_available;
+    bool m_delimReported = false;
 };

@@ -8,5 +8,6 @@ void setClientLocale();
 int runClient(QApplication &app);
 
 class TForm1;
-// Creates every window after the main window, once each, in the start-up order.
+// Has every subsystem create its windows under the main window, once each, and bind its menu
+// entries; then applies the access rules of the (empty) session.
 void createWindows(TForm1 &main);

@@ -1,6 +1,6 @@
 // Catalogue list performance on 100,000 items, each figure beside the floor of doing the same
 // work with bare Qt/STL: prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB; medians).
-#include "app/datamodule.h"
+#include "core/datamodule.h"
 #include "app/startup.h"
 #include "testdb.h"
 
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
 
     // the floor: a bare forward-only fetch of the same rows into one vector
     auto bareFetch = [&](std::vector<QVariant> &cells) {
-        QSqlQuery q = dm.runQuery(sql);
+        QSqlQuery q = dm.select(sql::Sql::stored(sql));
         const int n = q.record().count();
         while (q.next())
             for (int i = 0; i < n; ++i)

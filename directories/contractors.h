@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class QLineEdit;
@@ -13,10 +14,6 @@ public:
     QLineEdit *Edit3;  // ИНН
     QLineEdit *Edit4;  // ОГРН
     enum { ModeChange = 0, ModeAdd = 1 };
-
-protected:
-    bool complete() const override;
-    void write() override;
 };
 
 // "Контрагенты": the contractors; a picker for the order header (43) and the purchase request (61).
@@ -24,9 +21,5 @@ class TForm34 : public ListForm {
     Q_OBJECT
 public:
     explicit TForm34(AppContext &ctx, QWidget *parent = nullptr);
-    void Button1Click() override;
-    void Button3Click() override;
-
-protected:
-    void changeRow() override;
+    TForm14 *Form14;
 };

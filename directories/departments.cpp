@@ -1,9 +1,8 @@
 #include "directories/departments.h"
 
-#include "app/context.h"
-#include "app/datamodule.h"
-#include "app/sqltext.h"
-#include "directories/lookups.h"
+#include "core/datamodule.h"
+#include "ui/context.h"
+#include "ui/lookups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,27 +10,22 @@
 #include <QLabel>
 #include <QLineEdit>
 
-using sqltext::quote;
-using sqltext::quoteTrimmed;
-
 TForm31::TForm31(AppContext &ctx, QWidget *parent)
-    : EditForm(ctx, &ctx.dm->department, QStringLiteral("Ведение подразделений (31)"), QStringLiteral("Данные о позиции"), parent)
+    : EditForm(ctx, "cmn_department.department", QStringLiteral("Ведение подразделений (31)"), QStringLiteral("Данные о позиции"), parent)
 {
     setObjectName(QStringLiteral("Form31"));
-    Edit1 = new QLineEdit(this);
-    Edit2 = new QLineEdit(this);
-    p_department = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this);
+    setModes(ModeAdd, ModeChange);
+    Edit1 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
+    Edit2 = addText(QStringLiteral("Описание"), "s_description");
+    p_department = addLookup(QStringLiteral("Род. подразделение"), "id_parent", QStringLiteral("cmn_department.department"));
     p_department->table()->setObjectName(QStringLiteral("cb_department"));
     CheckBox1 = new QCheckBox(QStringLiteral("Склад"), this);
     type_combo = new QComboBox(this);
     type_combo->addItems({QStringLiteral("Склад ГП"), QStringLiteral("Склад заготовок"), QStringLiteral("Склад сырья")});
-    addRow(QStringLiteral("Наименование"), Edit1);
-    addRow(QStringLiteral("Описание"), Edit2);
-    addRow(QStringLiteral("Род. подразделение"), p_department);
     addWidgetRow(CheckBox1);
     addRow(QStringLiteral("Тип склада"), type_combo);
     LabelType = qobject_cast<QLabel *>(m_rows->labelForField(type_combo));
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm31::CheckBox1Click);
+    on(CheckBox1, &QCheckBox::clicked, [this] { CheckBox1Click(); });
     setType(-1);
     finishSetup();
 }
@@ -55,28 +49,24 @@ void TForm31::setType(int code)
 
 int TForm31::typeCode() const { return CheckBox1->isChecked() ? type_combo->currentIndex() : -1; }
 
-bool TForm31::complete() const { return !Edit1->text().trimmed().isEmpty(); }
-
-void TForm31::write()
+void TForm31::clearFields()
 {
-    const QString parent = QString::number(p_department->keyInt());
-    const int code = typeCode();
-    const QString typeName = code >= 0 ? type_combo->currentText() : QString();
-    if (Tag == ModeAdd)
-        dm().cmd_all.CommandText = QStringLiteral("insert into cmn_department.department(s_caption, s_description, id_parent, type, s_type)VALUES(")
-                                   + quoteTrimmed(Edit1->text()) + QStringLiteral(" ,") + quoteTrimmed(Edit2->text())
-                                   + QStringLiteral(", ") + parent + QStringLiteral(", ") + QString::number(code)
-                                   + QLatin1Char(',') + quote(typeName) + QLatin1Char(')');
-    else
-        dm().cmd_all.CommandText = QStringLiteral("UPDATE cmn_department.department SET s_caption=") + quoteTrimmed(Edit1->text())
-                                   + QStringLiteral(", s_description=") + quoteTrimmed(Edit2->text())
-                                   + QStringLiteral(", id_parent=") + parent + QStringLiteral(", type=")
-                                   + quote(QString::number(code)) + QStringLiteral(", s_type=") + quote(typeName)
-                                   + QStringLiteral(" where id=") + listId();
-    dm().cmd_all.Execute();
+    EditForm::clearFields();
+    setType(-1);
 }
 
-void TForm31::closeLookups() { p_department->closeTable(); }
+void TForm31::loadFields(const Dataset &row)
+{
+    EditForm::loadFields(row);
+    setType(row.asInt(QStringLiteral("type")));
+}
+
+void TForm31::addColumns(sql::Statement &st) const
+{
+    EditForm::addColumns(st);
+    const int code = typeCode();
+    st.set("type", sql::integer(code)).text("s_type", code >= 0 ? type_combo->currentText() : QString());
+}
 
 TForm30::TForm30(AppContext &ctx, QWidget *parent)
     : ListForm(ctx, ctx.dm->department, QStringLiteral("Подразделения (30)"),
@@ -87,35 +77,7 @@ TForm30::TForm30(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form30"));
+    setEditor(Form31 = new TForm31(ctx, this));
+    setDeleteStatement("delete from cmn_department.department where id=");
     finishSetup();
-}
-
-void TForm30::Button1Click()
-{
-    TForm31 *e = m_ctx.forms.Form31;
-    showEditor(e, TForm31::ModeAdd, [e] {
-        e->p_department->openTable();
-        e->Edit1->clear();
-        e->Edit2->clear();
-        e->setType(-1);
-    }, false);
-}
-
-void TForm30::changeRow()
-{
-    if (m_ds.isEmpty())
-        return;
-    TForm31 *e = m_ctx.forms.Form31;
-    showEditor(e, TForm31::ModeChange, [&] {
-        e->Edit1->setText(m_ds.asString(QStringLiteral("s_caption")).trimmed());
-        e->Edit2->setText(m_ds.asString(QStringLiteral("s_description")).trimmed());
-        e->p_department->openTable();
-        e->setType(m_ds.asInt(QStringLiteral("type")));
-        e->p_department->setKeyValue(m_ds.value(QStringLiteral("id_parent")));
-    }, true);
-}
-
-void TForm30::Button3Click()
-{
-    deleteById(QStringLiteral("Удалить строку?"), QStringLiteral("delete from cmn_department.department where id="));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class QCheckBox;
@@ -27,9 +28,9 @@ public:
     int typeCode() const;  // -1 when not a warehouse
 
 protected:
-    bool complete() const override;
-    void write() override;
-    void closeLookups() override;
+    void clearFields() override;
+    void loadFields(const Dataset &row) override;
+    void addColumns(sql::Statement &st) const override;
 };
 
 // "Подразделения (30)": departments and warehouses.
@@ -37,9 +38,5 @@ class TForm30 : public ListForm {
     Q_OBJECT
 public:
     explicit TForm30(AppContext &ctx, QWidget *parent = nullptr);
-    void Button1Click() override;
-    void Button3Click() override;
-
-protected:
-    void changeRow() override;
+    TForm31 *Form31;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class QLineEdit;
@@ -12,11 +13,6 @@ public:
     QLineEdit *Edit1;  // name (required)
     TableLookup *p_department;  // the kind's warehouse
     enum { ModeChange = 0, ModeAdd = 1 };
-
-protected:
-    bool complete() const override;
-    void write() override;
-    void closeLookups() override;
 };
 
 // "Номенклатура": the nomenclature kinds; the ellipsis column opens the kind's items.
@@ -24,11 +20,7 @@ class TForm28 : public ListForm {
     Q_OBJECT
 public:
     explicit TForm28(AppContext &ctx, QWidget *parent = nullptr);
-    void Button1Click() override;
-    void Button3Click() override;
+    TForm29 *Form29;
     // The ellipsis button of the third column: the items of the current kind.
     void ItemsButtonClick();
-
-protected:
-    void changeRow() override;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class QLineEdit;
@@ -11,13 +12,6 @@ public:
     QLineEdit *Edit1;  // name (required)
     QLineEdit *Edit2;  // description
     enum { ModeAdd = 1, ModeChange = 2 };
-
-protected:
-    bool complete() const override;
-    void write() override;
-
-public:
-    void FormShow() override;
 };
 
 // "Операции": the operation types; a picker for the operation window (any non-zero mode).
@@ -25,11 +19,6 @@ class TForm8 : public ListForm {
     Q_OBJECT
 public:
     explicit TForm8(AppContext &ctx, QWidget *parent = nullptr);
-    void Button1Click() override;
-    void Button3Click() override;
-
+    TForm9 *Form9;
     void FormActivate() override;
-
-protected:
-    void changeRow() override;
 };

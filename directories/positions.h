@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class QLineEdit;
@@ -13,11 +14,6 @@ public:
     QLineEdit *Edit2;  // description
     TableLookup *p_department;
     enum { ModeChange = 0, ModeAdd = 1 };
-
-protected:
-    bool complete() const override;
-    void write() override;
-    void closeLookups() override;
 };
 
 // "Должности": the positions.
@@ -25,9 +21,5 @@ class TForm26 : public ListForm {
     Q_OBJECT
 public:
     explicit TForm26(AppContext &ctx, QWidget *parent = nullptr);
-    void Button1Click() override;
-    void Button3Click() override;
-
-protected:
-    void changeRow() override;
+    TForm27 *Form27;
 };

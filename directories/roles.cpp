@@ -1,93 +1,76 @@
 #include "directories/roles.h"
 
-#include "app/context.h"
-#include "app/datamodule.h"
-#include "app/errors.h"
-#include "app/sqltext.h"
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "ui/context.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-using sqltext::quoteTrimmed;
-
 TForm58::TForm58(AppContext &ctx, QWidget *parent)
-    : EditForm(ctx, &ctx.dm->role, QStringLiteral("Ведение ролей (58)"), QStringLiteral("Данные о роли"), parent)
+    : EditForm(ctx, "adm_role.roles", QStringLiteral("Ведение ролей (58)"), QStringLiteral("Данные о роли"), parent)
 {
     setObjectName(QStringLiteral("Form58"));
+    setModes(ModeAdd, ModeChange);
     Button2->setText(QStringLiteral("Выход"));
-    Edit1 = new QLineEdit(this);
-    Edit2 = new QLineEdit(this);
+    Edit1 = addText(QStringLiteral("Ситемное имя"), "s_name", Text::Trimmed, Need::Required);
+    Edit2 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
     CheckBox1 = new QCheckBox(QStringLiteral("Активна"), this);
-    addRow(QStringLiteral("Ситемное имя"), Edit1);
-    addRow(QStringLiteral("Наименование"), Edit2);
     addWidgetRow(CheckBox1);
     finishSetup();
 }
 
-bool TForm58::complete() const
+void TForm58::clearFields()
 {
-    return !Edit1->text().trimmed().isEmpty() && !Edit2->text().trimmed().isEmpty();
+    EditForm::clearFields();
+    CheckBox1->setChecked(true);
 }
 
-void TForm58::write()
+void TForm58::loadFields(const Dataset &row)
 {
-    const QString flag = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    const QString sysName = quoteTrimmed(Edit1->text()), caption = quoteTrimmed(Edit2->text());
-    QString &sql = dm().cmd_all.CommandText;
-    if (Tag == ModeAdd)
-        sql = QStringLiteral("INSERT INTO adm_role.roles(s_name, s_caption, d_begin, b_active)VALUES(") + sysName
-              + QStringLiteral(", ") + caption + QStringLiteral(", now()::t_date, ") + flag + QStringLiteral("::t_boolean)");
-    else if (CheckBox1->isChecked())
-        sql = QStringLiteral("UPDATE adm_role.roles SET s_caption=") + caption + QStringLiteral(", s_name= ") + sysName
-              + QStringLiteral(", b_active= ") + flag + QStringLiteral("::t_boolean, d_begin=now()::t_date, d_end=NULL where id=")
-              + listId();
-    else
-        sql = QStringLiteral("UPDATE adm_role.roles SET s_caption=") + caption + QStringLiteral(", s_name= ") + sysName
-              + QStringLiteral(", b_active= ") + flag + QStringLiteral("::t_boolean, d_end=now()::t_date where id=") + listId();
-    dm().cmd_all.Execute();
+    EditForm::loadFields(row);
+    CheckBox1->setChecked(row.asInt(QStringLiteral("b_active")) != 0);
+}
+
+// Saving a role active stamps d_begin (and clears d_end), inactive stamps d_end; a new role
+// starts today.
+void TForm58::addColumns(sql::Statement &st) const
+{
+    EditForm::addColumns(st);
+    const bool active = CheckBox1->isChecked();
+    st.set("b_active", sql::expr(active ? "1::t_boolean" : "0::t_boolean"));
+    if (adding()) {
+        st.set("d_begin", sql::expr("now()::t_date"));
+    } else if (active) {
+        st.set("d_begin", sql::expr("now()::t_date")).set("d_end", sql::null());
+    } else {
+        st.set("d_end", sql::expr("now()::t_date"));
+    }
 }
 
 RolesList::RolesList(AppContext &ctx, const QString &title, const QList<GridColumn> &columns, QWidget *parent)
     : ListForm(ctx, ctx.dm->role, title, columns, parent)
 {
-}
-
-void RolesList::Button1Click()
-{
-    TForm58 *e = m_ctx.forms.Form58;
-    e->Edit1->clear();
-    e->Edit2->clear();
-    e->CheckBox1->setChecked(true);
-    showEditor(e, TForm58::ModeAdd, {}, Reopen);
-}
-
-void RolesList::changeRow()
-{
-    if (m_ds.isEmpty())
-        return;
-    TForm58 *e = m_ctx.forms.Form58;
-    showEditor(e, TForm58::ModeChange, [&] {
-        e->Edit1->setText(m_ds.asString(QStringLiteral("s_name")).trimmed());
-        e->Edit2->setText(m_ds.asString(QStringLiteral("s_caption")).trimmed());
-        e->CheckBox1->setChecked(m_ds.asInt(QStringLiteral("b_active")) != 0);
-    }, Reopen | Relocate);
+    setEditor(Form58 = new TForm58(ctx, this));
 }
 
 // A role still held by persons is not deleted: they would be left without one.
 void RolesList::Button3Click()
 {
-    if (m_ds.isEmpty())
-        return;
-    const QString id = m_ds.asString(QStringLiteral("id"));
-    const QString caption = m_ds.asString(QStringLiteral("s_caption")).trimmed();
-    deleteCurrent(QStringLiteral("Удалить строку?"), [&] {
-        const QString key = sqltext::integer(id);
-        const int holders = dm().scalar(QStringLiteral("select count(*) from cmn_contractor.person where id_role=") + key).toInt();
-        if (holders > 0)
-            throw UserError(QStringLiteral("Роль «%1» назначена работникам (%2). Назначьте им другую роль, "
-                                           "затем удалите эту.").arg(caption).arg(holders));
-        dm().exec(QStringLiteral("delete from adm_role.roles where id=") + key);
+    guard([this] {
+        if (m_ds.isEmpty())
+            return;
+        const qint64 id = m_ds.asKey(QStringLiteral("id"));
+        const QString caption = m_ds.asString(QStringLiteral("s_caption")).trimmed();
+        deleteCurrent(QStringLiteral("Удалить строку?"), [&] {
+            const int holders =
+                dm().scalar(sql::Sql("select count(*) from cmn_contractor.person where id_role=") << sql::key(id)).toInt();
+            if (holders > 0)
+                throw UserError(QStringLiteral("Роль «%1» назначена работникам (%2). Назначьте им другую роль, "
+                                               "затем удалите эту.").arg(caption).arg(holders));
+            dm().execute(sql::Sql("delete from adm_role.roles where id=") << sql::key(id));
+        });
     });
 }
 
@@ -118,7 +101,7 @@ void TForm35::FormActivate()
 {
     RolesList::FormActivate();
     if (!m_ds.isOpen())
-        dm().attempt([&] { m_ds.open(); }, this);
+        m_ds.open();
 }
 
 void TForm35::done(int r)

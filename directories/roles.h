@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class QCheckBox;
@@ -15,9 +16,9 @@ public:
     enum { ModeAdd = 0, ModeChange = 1 };
 
 protected:
-    bool complete() const override;
-    void write() override;
-    void afterWrite() override {}
+    void clearFields() override;
+    void loadFields(const Dataset &row) override;
+    void addColumns(sql::Statement &st) const override;
 };
 
 // The roles list behaviour shared by the plain list and the administration list: add and change
@@ -26,11 +27,8 @@ class RolesList : public ListForm {
     Q_OBJECT
 public:
     RolesList(AppContext &ctx, const QString &title, const QList<GridColumn> &columns, QWidget *parent);
-    void Button1Click() override;
+    TForm58 *Form58;
     void Button3Click() override;
-
-protected:
-    void changeRow() override;
 };
 
 // "Роли" under "Справочники" → "Роли".

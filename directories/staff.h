@@ -1,5 +1,5 @@
 #pragma once
-#include "app/datamodule.h"
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class QLineEdit;
@@ -16,20 +16,10 @@ public:
     TableLookup *LCB_department;
     TableLookup *LCB_staffpos;
     TableLookup *LCB_roles;
-    Command cmd_person;
-    int edit_person_id = 0;
     enum { ModeAdd = 1, ModeChange = 2 };
 
-    void openLookups();
-
 protected:
-    bool complete() const override;
-    void write() override;
-    void afterWrite() override {}
-    void closeLookups() override;
-
-public:
-    void FormShow() override;
+    void addColumns(sql::Statement &st) const override;
 };
 
 // "Список рабочих (5)": the employees; a person picker for shift work entry (11), the order
@@ -38,9 +28,9 @@ class TForm5 : public ListForm {
     Q_OBJECT
 public:
     explicit TForm5(AppContext &ctx, QWidget *parent = nullptr);
+    TForm2 *Form2;
     void Button1Click() override;
     void Button3Click() override;
-
     void FormActivate() override;
 
 protected:

@@ -1,6 +1,7 @@
 #include "shopfloor/journal.h"
 
-#include "app/context.h"
+#include "core/session.h"
+#include "ui/context.h"
 #include "ui/grid.h"
 #include "ui/widgets.h"
 
@@ -48,4 +49,18 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(buttons);
     resize(900, 560);
     finishSetup();
+}
+
+// Acceptors accept rows but do not enter them; the read-only group only looks at the journal.
+void TForm45::applyAccess(const Session &s)
+{
+    const Session::Access &a = s.access;
+    const bool edit = !a.acceptor && !a.readOnly;
+    Button1->setEnabled(edit);
+    Button2->setEnabled(edit);
+    Button3->setEnabled(edit);
+    Button5->setEnabled(a.acceptor || a.full);
+    for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton3, RadioButton4, CBox1,
+                                                       Button8, DBGrid2, DateT})
+        w->setEnabled(!a.readOnly);
 }

@@ -10,19 +10,13 @@ class QRadioButton;
 class DBGridEh;
 struct AppContext;
 
-// "Производство (45)": the production journal. It carries the session values the login fills and
-// the controls the access groups switch.
+// "Производство (45)": the production journal, with the controls the access groups switch.
 class TForm45 : public Form {
     Q_OBJECT
 public:
     explicit TForm45(AppContext &ctx, QWidget *parent = nullptr);
 
-    // Session values.
-    QString user_login;
-    QString user_password;
-    int user_id = 0;
-    int person_id = 0;
-    int cur_smena = 1;
+    void applyAccess(const Session &s) override;
 
     QPushButton *Button1;  // "Добавить"
     QPushButton *Button2;  // "Изменить"

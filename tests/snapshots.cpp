@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     TestDb db(TestDb::demo());
     TForm1 main(SiteConfig::load(), {}, testenv::connString(db.name()));
     createWindows(main);
-    Forms &f = main.ctx.forms;
+    const Registry &f = main.ctx.registry;
     TDataModule6 &dm = *main.DataModule6;
     auto save = [&](QWidget *w, const QString &name) {
         w->show();
@@ -35,10 +35,13 @@ int main(int argc, char **argv)
         std::printf("%s/%s.png\n", qPrintable(out), qPrintable(name));
     };
     struct Item { ListForm *list; Dataset *ds; const char *name; };
-    const Item items[] = {{f.Form34, &dm.jur_person, "contractors"}, {f.Form26, &dm.staffpos, "positions"},
-                          {f.Form28, &dm.nomenclature, "nomenclature_kinds"}, {f.Form8, &dm.operation_type, "operation_types"},
-                          {f.Form5, &dm.workers, "staff"}, {f.Form30, &dm.department, "departments"},
-                          {f.Form32, &dm.role, "roles"}, {f.Form35, &dm.role, "roles_admin"}};
+    const Item items[] = {{f.window<TForm34>(), &dm.jur_person, "contractors"},
+                          {f.window<TForm26>(), &dm.staffpos, "positions"},
+                          {f.window<TForm28>(), &dm.nomenclature, "nomenclature_kinds"},
+                          {f.window<TForm8>(), &dm.operation_type, "operation_types"},
+                          {f.window<TForm5>(), &dm.workers, "staff"},
+                          {f.window<TForm30>(), &dm.department, "departments"},
+                          {f.window<TForm32>(), &dm.role, "roles"}, {f.window<TForm35>(), &dm.role, "roles_admin"}};
     save(&main, QStringLiteral("main"));
     main.hide();
     for (const Item &it : items) {

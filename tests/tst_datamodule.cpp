@@ -1,5 +1,7 @@
-#include "app/errors.h"
-#include "app/sqltext.h"
+#include "core/errors.h"
+#include "core/sql.h"
+#include "ui/display.h"
+#include "ui/guard.h"
 #include "app/startup.h"
 #include "scriptedshell.h"
 #include "testdb.h"
@@ -68,7 +70,7 @@ private slots:
         QCOMPARE(dm().inventory_items.asDecimalText(QStringLiteral("cost_price")), QStringLiteral("0.1"));
         dm().inventory_items.next();
         QCOMPARE(dm().inventory_items.asDecimalText(QStringLiteral("massa")), QStringLiteral("1234567890123.123456"));
-        QCOMPARE(Dataset::displayText(QStringLiteral("12.500000"), Dataset::Kind::Decimal), QStringLiteral("12,5"));
+        QCOMPARE(displayText(QStringLiteral("12.500000"), Dataset::Kind::Decimal), QStringLiteral("12,5"));
     }
 
     void textRoundTrips_data()
@@ -82,21 +84,24 @@ private slots:
     void textRoundTrips()
     {
         QFETCH(QString, text);
-        QVERIFY(dm().action([&] {
-            dm().cmd_all.CommandText = QStringLiteral("insert into mnf_operation.operation_type(s_caption, s_description) values (")
-                                       + sqltext::quote(text) + QStringLiteral(", 'x')");
-            dm().cmd_all.Execute();
+        QVERIFY(userAction(dm(), [&] {
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption, s_description) values (")
+                         << sql::text(text) << ", 'x')");
         }));
+        QVERIFY(dm().cmd_all.CommandText().startsWith(QStringLiteral("insert into mnf_operation.operation_type")));
         dm().operation_type.open();
         QVERIFY(dm().operation_type.locate(QStringLiteral("s_caption"), text));
         QCOMPARE(dm().operation_type.asString(QStringLiteral("s_caption")), text);
     }
 
-    void sqlDecimalUsesServerDelim()
+    void sqlDecimalIsOneNumberWhateverDelimSays()
     {
-        dm().delim = QString();
-        QCOMPARE(dm().SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));
-        QVERIFY(!dm().action([&] { dm().exec(QStringLiteral("select ") + dm().SqlDecimal(QStringLiteral("12;5"))); }));
+        for (const QString &d : {QString(), QStringLiteral("."), QStringLiteral(",")}) {
+            QVERIFY(dm().setDelim(d));
+            QCOMPARE(dm().SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));
+            QCOMPARE(dm().scalar(sql::Sql("select 2 * ") << sql::decimal(QStringLiteral("12,5"))).toString(), QStringLiteral("25.0"));
+        }
+        QVERIFY(!userAction(dm(), [&] { dm().execute(sql::Sql("select ") << sql::decimal(QStringLiteral("12;5"))); }));
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
         QVERIFY(sh->lastText().contains(QStringLiteral("12;5")));
@@ -250,9 +255,9 @@ private slots:
 
     void actionRollsBackOnFailingSecondStatement()
     {
-        const bool ok = dm().action([&] {
-            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('первая')"));
-            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values (null)"));  // not null
+        const bool ok = userAction(dm(), [&] {
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('первая')"));
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values (null)"));  // not null
         });
         QVERIFY(!ok);
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
@@ -261,53 +266,61 @@ private slots:
         QCOMPARE(sh->messages.first().icon, Shell::Icon::Error);
         QVERIFY2(sh->lastText().contains(QStringLiteral("s_caption")), qPrintable(sh->lastText()));
         // the connection is usable afterwards and commits what a good action writes
-        QVERIFY(dm().action([&] { dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('вторая')")); }));
+        QVERIFY(userAction(dm(), [&] { dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('вторая')")); }));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
     }
 
     void actionInsideAnAttemptIsStillOneTransaction()
     {
         bool inner = true;
-        QVERIFY(dm().attempt([&] {
+        QVERIFY(guarded(nullptr, [&] {
             dm().jur_person.open();
-            inner = dm().action([&] {
-                dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('a')"));
-                dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values (null)"));
+            inner = userAction(dm(), [&] {
+                dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('a')"));
+                dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values (null)"));
             });
         }));
         QVERIFY(!inner);
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
-        QVERIFY(dm().action([&] { dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('b')")); }));
+        QVERIFY(userAction(dm(), [&] { dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('b')")); }));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
     }
 
     void refusedNumberWritesNothing()
     {
-        const bool ok = dm().action([&] {
-            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('a')"));
-            dm().exec(QStringLiteral("update mnf_operation.operation set price=") + dm().SqlDecimal(QStringLiteral("1,2,3")));
+        const bool ok = userAction(dm(), [&] {
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('a')"));
+            dm().execute(sql::Sql("update mnf_operation.operation set price=") << sql::decimal(QStringLiteral("1,2,3")));
         });
         QVERIFY(!ok);
-        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY(sh->lastText().contains(QStringLiteral("1,2,3")));
+        // rolled back: the next action commits on its own and finds nothing of the first
+        QVERIFY(userAction(dm(), [&] {
+            QCOMPARE(dm().scalar(sql::Sql("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('b')"));
+        }));
+        QCOMPARE(db->scalar(QStringLiteral("select string_agg(s_caption, ',') from mnf_operation.operation_type")).toString(),
+                 QStringLiteral("b"));
     }
 
     void lostConnectionIsReportedAndRecovered()
     {
-        const QString pid = dm().scalar(QStringLiteral("select pg_backend_pid()")).toString();
-        const bool ok = dm().action([&] {
-            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('до обрыва')"));
+        const QString pid = dm().scalar(sql::Sql("select pg_backend_pid()")).toString();
+        const bool ok = userAction(dm(), [&] {
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('до обрыва')"));
             testenv::admin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-            dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('после обрыва')"));
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('после обрыва')"));
         });
         QVERIFY(!ok);
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().contains(QStringLiteral("Соединение с сервером БД потеряно")), qPrintable(sh->lastText()));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
         // the next action reconnects
-        QVERIFY(dm().action([&] { dm().exec(QStringLiteral("insert into mnf_operation.operation_type(s_caption) values ('снова')")); }));
+        QVERIFY(userAction(dm(), [&] { dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('снова')")); }));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
-        QVERIFY(dm().scalar(QStringLiteral("select pg_backend_pid()")).toString() != pid);
+        QVERIFY(dm().scalar(sql::Sql("select pg_backend_pid()")).toString() != pid);
     }
 
     void refusedConnectionKeepsClientRunning()
@@ -315,7 +328,7 @@ private slots:
         TDataModule6 other(nullptr, QStringLiteral("refused"));
         QVERIFY(!other.openConnection(testenv::connString(db->name(), QStringLiteral("sys"), QStringLiteral("wrong"))));
         QVERIFY(!other.lastConnectError().isEmpty());
-        QVERIFY(!other.attempt([&] { other.jur_person.open(); }));
+        QVERIFY(!guarded(nullptr, [&] { other.jur_person.open(); }));
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY(!other.lastConnectError().contains(QStringLiteral("wrong")));
     }

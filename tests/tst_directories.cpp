@@ -2,7 +2,7 @@
 #include "app/startup.h"
 #include "directories/contractors.h"
 #include "directories/departments.h"
-#include "directories/lookups.h"
+#include "ui/lookups.h"
 #include "directories/nomenclature_kinds.h"
 #include "directories/operation_types.h"
 #include "directories/positions.h"
@@ -27,7 +27,8 @@ class TestDirectories : public QObject {
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TForm1> main;
 
-    Forms &f() { return main->ctx.forms; }
+    template <class W>
+    W *w() { return main->ctx.registry.window<W>(); }
     TDataModule6 &dm() { return *main->DataModule6; }
     QString one(const QString &sql) { return db->scalar(sql).toString(); }
     int count(const QString &sql) { return db->scalar(sql).toInt(); }
@@ -81,7 +82,7 @@ private slots:
     void addChangeAndAddAgain()
     {
         seedContractors();
-        TForm34 *list = f().Form34;
+        TForm34 *list = w<TForm34>();
         openList(list, dm().jur_person);
         inside<TForm14>([](TForm14 *e) {
             QCOMPARE(e->Tag, int(TForm14::ModeAdd));
@@ -125,7 +126,7 @@ private slots:
 
     void requiredFieldAndCancel()
     {
-        TForm34 *list = f().Form34;
+        TForm34 *list = w<TForm34>();
         openList(list, dm().jur_person);
         inside<TForm14>([this](TForm14 *e) {
             e->Edit2->setText(QStringLiteral("Только краткое"));
@@ -146,7 +147,7 @@ private slots:
         seedContractors();
         db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption) values (1,'x');"
                                 "insert into mnf_app.app_doc(id_jur_person, id_person) select id, 1 from cmn_contractor.jur_person where s_caption='Бета'"));
-        TForm34 *list = f().Form34;
+        TForm34 *list = w<TForm34>();
         openList(list, dm().jur_person);
         dm().jur_person.setRecNo(4);
         sh->answers << false;
@@ -175,7 +176,7 @@ private slots:
     void searchByShortNameWhileFullNamesShow()
     {
         seedContractors();
-        TForm34 *list = f().Form34;
+        TForm34 *list = w<TForm34>();
         openList(list, dm().jur_person);
         typeText(list->EditSearch, QStringLiteral("Ве"));
         QCOMPARE(dm().jur_person.recordCount(), 1);
@@ -191,7 +192,7 @@ private slots:
 
     void contractorsKeepUntrimmedValues()
     {
-        TForm34 *list = f().Form34;
+        TForm34 *list = w<TForm34>();
         openList(list, dm().jur_person);
         inside<TForm14>([](TForm14 *e) {
             e->Edit2->setText(QStringLiteral("  Пробел "));
@@ -233,26 +234,40 @@ private slots:
                                 "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1);"
                                 "insert into cmn_contractor.person(s_caption, id_staffpos, id_department, id_role) values ('  Иванов Иван Иванович ',1,1,1);"
                                 "insert into mnf_operation.operation_type(s_caption) values ('Резка'),('Сварка')"));
-        ListForm *w = list == QLatin1String("34") ? static_cast<ListForm *>(f().Form34)
-                    : list == QLatin1String("5") ? static_cast<ListForm *>(f().Form5) : f().Form8;
-        w->dataset().close();
-        w->dataset().open();
-        w->Tag = mode;
-        w->EditSearch->clear();
-        if (!filter.isEmpty())
-            typeText(w->EditSearch, filter);
-        w->pick_id = -7;  // what the caller had: untouched without a choice
-        w->FormActivate();
-        w->DBGridEh1DblClick();
-        QCOMPARE(w->result(), int(QDialog::Accepted));  // a picker always closes
-        QCOMPARE(w->pick_done, caption.isEmpty() ? 0 : 1);
+        const QString name = list == QLatin1String("34") ? QString::fromLatin1(pickers::Contractor)
+                           : list == QLatin1String("5")  ? QString::fromLatin1(pickers::Person)
+                                                         : QString::fromLatin1(pickers::OperationType);
+        RowPicker *picker = main->ctx.registry.picker(name);
+        QVERIFY(picker);
+        QWidget opener;  // the caller's window
+        QWidget *parentInside = nullptr;
+        QString buttonInside;
+        bool openInside = false;
+        sh->modals << [&](QDialog *d) {
+            auto *l = qobject_cast<ListForm *>(d);
+            parentInside = d->parentWidget();
+            buttonInside = l->Button2->text();
+            openInside = l->dataset().isOpen();
+            if (!filter.isEmpty())
+                typeText(l->EditSearch, filter);
+            l->DBGridEh1DblClick();
+            return d->result();
+        };
+        const PickResult r = picker->pick(&opener, mode);
+        QCOMPARE(parentInside, &opener);
+        QVERIFY(openInside);
+        QCOMPARE(buttonInside, QStringLiteral("Выбрать"));
+        QCOMPARE(r.done, !caption.isEmpty());
         if (!caption.isEmpty()) {
-            QCOMPARE(w->pick_caption, caption);
-            QVERIFY(w->pick_id > 0);
-        } else {
-            QCOMPARE(w->pick_id, -7);
+            QCOMPARE(r.caption, caption);
+            QVERIFY(r.id > 0);
         }
-        QVERIFY(sh->shown.isEmpty());  // no edit window in a picker mode
+        QCOMPARE(sh->shown.size(), 1);  // no edit window in a picker mode
+        // the list is as it was: closed, in its menu mode
+        auto *l = dynamic_cast<ListForm *>(picker);
+        QVERIFY(!l->dataset().isOpen());
+        QCOMPARE(l->Tag, 0);
+        QVERIFY(sh->messages.isEmpty());
     }
 
     // --- staff --------------------------------------------------------------------------------
@@ -269,7 +284,7 @@ private slots:
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех');"
                                 "insert into adm_role.roles(id, s_caption, b_active) values (1,'Рабочий',false);"
                                 "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1)"));
-        TForm5 *list = f().Form5;
+        TForm5 *list = w<TForm5>();
         openList(list, dm().workers);
         inside<TForm2>([&](TForm2 *e) {
             QCOMPARE(e->windowTitle(), QStringLiteral("Заведение данных нового работника"));
@@ -300,7 +315,7 @@ private slots:
                                 "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1),(2,'Мастер',1);"
                                 "insert into cmn_contractor.person(s_caption, s_second_name, s_first_name, s_third_name, id_staffpos, id_department, id_role) values "
                                 "('А А А','А','А','А',1,1,1),('Б Б Б','Б','Б','Б',1,1,1),('В В В','В','В','В',1,1,1)"));
-        TForm5 *list = f().Form5;
+        TForm5 *list = w<TForm5>();
         openList(list, dm().workers);
         dm().workers.setRecNo(2);
         inside<TForm2>([](TForm2 *e) {
@@ -320,9 +335,9 @@ private slots:
         // "Добавить" after a change: the lookups still show the previous choice
         inside<TForm2>([](TForm2 *e) {
             QVERIFY(e->Edit1->text().isEmpty());
-            QCOMPARE(e->LCB_staffpos->keyInt(), 2);
-            QCOMPARE(e->LCB_department->keyInt(), 2);
-            QCOMPARE(e->LCB_roles->keyInt(), 2);
+            QCOMPARE(e->LCB_staffpos->keyId(), 2);
+            QCOMPARE(e->LCB_department->keyId(), 2);
+            QCOMPARE(e->LCB_roles->keyId(), 2);
         });
         list->Button1Click();
         // delete with its own question
@@ -347,7 +362,7 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, name);
-        TForm30 *list = f().Form30;
+        TForm30 *list = w<TForm30>();
         openList(list, dm().department);
         inside<TForm31>([&](TForm31 *e) {
             QVERIFY(!e->CheckBox1->isChecked());
@@ -383,11 +398,11 @@ private slots:
     void departmentParent()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Завод'),(2,'Цех')"));
-        TForm30 *list = f().Form30;
+        TForm30 *list = w<TForm30>();
         openList(list, dm().department);
         QVERIFY(dm().department.locate(QStringLiteral("s_caption"), QStringLiteral("Цех")));
         inside<TForm31>([](TForm31 *e) {
-            QCOMPARE(e->p_department->keyInt(), 0);
+            QCOMPARE(e->p_department->keyId(), 0);
             e->p_department->setKeyValue(1);
             e->Button1Click();
         });
@@ -407,10 +422,10 @@ private slots:
     void positionWithoutDepartmentStaysListed()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех')"));
-        TForm26 *list = f().Form26;
+        TForm26 *list = w<TForm26>();
         openList(list, dm().staffpos);
         inside<TForm27>([](TForm27 *e) {
-            QCOMPARE(e->p_department->keyInt(), 0);
+            QCOMPARE(e->p_department->keyId(), 0);
             e->Edit1->setText(QStringLiteral(" Сварщик "));
             e->Edit2->setText(QStringLiteral("MIG/MAG"));
             e->Button1Click();
@@ -430,7 +445,7 @@ private slots:
     void wheelOverTheEditWindowMovesTheFocusedLookup()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'А-цех'),(2,'Б-цех')"));
-        TForm27 *e = f().Form27;
+        TForm27 *e = w<TForm27>();
         e->p_department->openTable();
         e->p_department->setKeyValue(QVariant());
         auto wheel = [e](int dy) {
@@ -439,7 +454,7 @@ private slots:
             QApplication::sendEvent(e, &w);
         };
         wheel(-120);  // nothing focused: nothing moves
-        QCOMPARE(e->p_department->keyInt(), 0);
+        QCOMPARE(e->p_department->keyId(), 0);
         e->p_department->setFocus();
         wheel(-120);
         QCOMPARE(e->p_department->currentText(), QStringLiteral("А-цех"));
@@ -455,7 +470,7 @@ private slots:
     void nomenclatureKindsAndOperationTypes()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption, type) values (1,'Склад сырья',2)"));
-        TForm28 *kinds = f().Form28;
+        TForm28 *kinds = w<TForm28>();
         openList(kinds, dm().nomenclature);
         inside<TForm29>([](TForm29 *e) {
             e->Edit1->setText(QStringLiteral("Трубы"));
@@ -466,7 +481,7 @@ private slots:
         QCOMPARE(dm().nomenclature.asString(QStringLiteral("s_department")), QStringLiteral("Склад сырья"));
         QCOMPARE(kinds->DBGridEh1->gridModel()->columns().at(2).button, true);
 
-        TForm8 *types = f().Form8;
+        TForm8 *types = w<TForm8>();
         openList(types, dm().operation_type);
         inside<TForm9>([](TForm9 *e) {
             QCOMPARE(e->Tag, int(TForm9::ModeAdd));
@@ -491,7 +506,7 @@ private slots:
 
     void roleActivityDates()
     {
-        TForm35 *admin = f().Form35;
+        TForm35 *admin = w<TForm35>();
         admin->Tag = 0;
         admin->FormActivate();  // opens the roles itself
         QVERIFY(dm().role.isOpen());
@@ -536,7 +551,7 @@ private slots:
     {
         db->exec(QStringLiteral("insert into adm_role.roles(id, s_caption) values (1,'Мастер'),(2,'Пустая');"
                                 "insert into cmn_contractor.person(s_caption, id_role) values ('x',1),('y',1)"));
-        TForm32 *plain = f().Form32;
+        TForm32 *plain = w<TForm32>();
         openList(plain, dm().role);
         QVERIFY(dm().role.locate(QStringLiteral("s_caption"), QStringLiteral("Мастер")));
         sh->answers << true;

@@ -1,5 +1,5 @@
-#include "app/buildstamp.h"
-#include "app/connstrings.h"
+#include "core/buildstamp.h"
+#include "core/connstrings.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -42,7 +42,8 @@ class TestStartup : public QObject {
         main->terminate = [this] { ++terminated; };
     }
     QStringList serverArgs() const { return {QStringLiteral("127.0.0.1"), db->name()}; }
-    TForm45 &journal() { return *main->ctx.forms.Form45; }
+    TForm45 &journal() { return *main->ctx.registry.window<TForm45>(); }
+    Session &session() { return main->ctx.session; }
     void login(const QString &user, const QString &password)
     {
         main->Form23->Edit1->setText(user);
@@ -121,17 +122,17 @@ private slots:
         makeMain(serverArgs());
         QCOMPARE(main->Form23->Edit2->text(), SiteConfig::load().accessCode);
         login(QStringLiteral("whoever"), main->Form23->Edit2->text());
-        QCOMPARE(journal().user_login, QStringLiteral("sys"));
-        QCOMPARE(journal().user_password, testenv::sysPassword());
-        QCOMPARE(journal().user_id, 3);
-        QCOMPARE(journal().person_id, 5);
-        QCOMPARE(journal().cur_smena, 1);
+        QCOMPARE(session().user_login, QStringLiteral("sys"));
+        QCOMPARE(session().user_password, testenv::sysPassword());
+        QCOMPARE(session().user_id, 3);
+        QCOMPARE(session().person_id, 5);
+        QCOMPARE(session().cur_smena, 1);
         QVERIFY(sh->messages.isEmpty());
         QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm1")});
         QVERIFY(main->menu(QStringLiteral("Справочники"))->isEnabled());
         QVERIFY(journal().Button5->isEnabled());
         QCOMPARE(main->DataModule6->Smena1.param(QStringLiteral("OK")).toString(), QStringLiteral("ta"));
-        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("sys"));
+        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("sys"));
     }
 
     void loginThroughDataSources_data()
@@ -154,7 +155,7 @@ private slots:
         QCOMPARE(main->DataModule6->delim, QStringLiteral("."));
         login(QStringLiteral("plain"), QStringLiteral("plain1"));
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
-        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user||'@'||current_database()")).toString(),
+        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user||'@'||current_database()")).toString(),
                  QStringLiteral("plain@plenor_dsn"));
         QCOMPARE(terminated, 1);  // after the main window closed
     }
@@ -173,7 +174,7 @@ private slots:
         QCOMPARE(sh->messages.size(), 1);  // nothing to check the stamp against
         login(QStringLiteral("chief"), QStringLiteral("chief1"));  // the server named on the command line
         QCOMPARE(sh->messages.size(), 1);
-        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("chief"));
+        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("chief"));
         QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm1")});
     }
 
@@ -181,12 +182,12 @@ private slots:
     {
         makeMain(serverArgs());
         login(QStringLiteral("  chief  "), QStringLiteral(" chief1 "));
-        QCOMPARE(journal().user_login, QStringLiteral("chief"));
-        QCOMPARE(journal().user_password, QStringLiteral("chief1"));
-        QCOMPARE(journal().user_id, 0);
-        QCOMPARE(journal().person_id, 0);
+        QCOMPARE(session().user_login, QStringLiteral("chief"));
+        QCOMPARE(session().user_password, QStringLiteral("chief1"));
+        QCOMPARE(session().user_id, 0);
+        QCOMPARE(session().person_id, 0);
         QVERIFY(sh->messages.isEmpty());
-        QCOMPARE(main->DataModule6->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("chief"));
+        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("chief"));
         QVERIFY(journal().Button5->isEnabled());  // chief is in the full-rights group
     }
 
@@ -310,6 +311,24 @@ private slots:
         QCOMPARE(main->DataModule6->delim, QString());
         QCOMPARE(main->DataModule6->SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));
         QCOMPARE(terminated, 0);
+    }
+
+    // ver.delim is data any writer of ver controls: only "." or "," is taken, anything else is
+    // reported once and a point used; numbers reach SQL as one number either way.
+    void badDelimIsReportedOnceAndAPointUsed()
+    {
+        db->exec(QStringLiteral("update ver set delim='.5); delete from ver; select (1'"));
+        makeMain();
+        QVERIFY(main->CheckBuildStamp());
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->messages.first().caption, QStringLiteral("Внимание"));
+        QVERIFY2(sh->lastText().contains(QStringLiteral("разделитель")), qPrintable(sh->lastText()));
+        QCOMPARE(main->DataModule6->delim, QStringLiteral("."));
+        QVERIFY(main->CheckBuildStamp());  // the timer's next check: no second message
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(main->DataModule6->scalar(sql::Sql("select 2 * ") << sql::decimal(QStringLiteral("1,25"))).toString(),
+                 QStringLiteral("2.50"));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from ver")).toInt(), 1);
     }
 
     void unreadableVerIsReportedOnce()
@@ -443,8 +462,9 @@ private slots:
     void escapeClosesTheMainWindow()
     {
         makeMain({}, false);
-        QVERIFY(!main->Button1->isVisible());
         main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QVERIFY(!main->Button1->isVisible());  // the cancel button is there, but never shown
         QTest::keyClick(main.get(), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QCOMPARE(main->result(), int(QDialog::Rejected));

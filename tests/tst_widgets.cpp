@@ -2,11 +2,13 @@
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "typing.h"
+#include "core/errors.h"
 #include "ui/form.h"
 #include "ui/grid.h"
 #include "ui/widgets.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QtTest>
 
 // The shared widget kit over real datasets, headless.
@@ -133,13 +135,13 @@ private slots:
         LookupCombo combo;
         combo.setSource(&jp(), QStringLiteral("id"), QStringLiteral("s_caption"));
         QCOMPARE(combo.count(), 7);  // "no choice" first
-        QCOMPARE(combo.keyInt(), 0);
+        QCOMPARE(combo.keyId(), 0);
         const int betaId = db->scalar(QStringLiteral("select id from cmn_contractor.jur_person where s_caption='Бета'")).toInt();
         combo.setKeyValue(betaId);
         QCOMPARE(combo.currentText(), QStringLiteral("Бета"));
-        QCOMPARE(combo.keyInt(), betaId);
+        QCOMPARE(combo.keyId(), betaId);
         combo.setKeyValue(424242);
-        QCOMPARE(combo.keyInt(), 0);
+        QCOMPARE(combo.keyId(), 0);
         // the wheel moves the choice only while the box has the focus
         QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
@@ -167,21 +169,87 @@ private slots:
         QCOMPARE(d.text(), QStringLiteral("09.03.2026"));
     }
 
-    void formSetupAndScriptedModal()
+    // A modal window is shown as a child of the window that opens it (a dialog over another modal
+    // window stays unpainted otherwise), with its show and activate steps run.
+    void modalWindowBelongsToItsOpener()
     {
-        Form f;
-        QVERIFY(!f.windowIcon().isNull());
-        QVERIFY(!(f.windowFlags() & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
-        bool ran = false;
-        sh->modals << [&](QDialog *d) { ran = d == &f; return int(QDialog::Accepted); };
-        QCOMPARE(f.showModal(), int(QDialog::Accepted));
-        QVERIFY(ran);
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("Form")});
-        sh->answers << true;
-        QVERIFY(shell().confirmDelete(nullptr, QStringLiteral("?")));
-        QVERIFY(!shell().confirmDelete(nullptr, QStringLiteral("?")));  // empty queue answers No
-        QCOMPARE(sh->questions.first().caption, QStringLiteral("Удаление"));
+        struct Probe : Form {
+            int shows = 0, activations = 0;
+            void FormShow() override { ++shows; }
+            void FormActivate() override { ++activations; }
+        };
+        Form list;
+        Probe editor;
+        QVERIFY(!editor.windowIcon().isNull());
+        QVERIFY(!(editor.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QWidget *parentInside = nullptr;
+        int showsInside = 0, activationsInside = 0;
+        sh->modals << [&](QDialog *d) {
+            parentInside = d->parentWidget();
+            showsInside = editor.shows;
+            activationsInside = editor.activations;
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(editor.showModal(&list), int(QDialog::Accepted));
+        QCOMPARE(parentInside, &list);
+        QCOMPARE(showsInside, 1);
+        QCOMPARE(activationsInside, 1);
+        QVERIFY(editor.windowFlags() & Qt::Dialog);  // still a window of its own
+        QVERIFY(!editor.isVisible());
+        editor.setParent(nullptr);  // both live on this stack
+    }
+
+    // Whatever a handler throws ends in one message over its window, and the window goes on.
+    void handlerFailuresAreContained_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("user error") << 0 << "Неверно";
+        QTest::newRow("database error") << 1 << "сервер отказал";
+        QTest::newRow("program fault") << 2 << "Внутренняя ошибка программы: параметр";
+        QTest::newRow("any exception") << 3 << "Внутренняя ошибка программы: bad";
+    }
+    void handlerFailuresAreContained()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        Form w;
+        auto *button = new QPushButton(&w);
+        int runs = 0;
+        w.on(button, &QPushButton::clicked, [&] {
+            ++runs;
+            switch (kind) {
+            case 0: throw UserError(QStringLiteral("Неверно"));
+            case 1: throw SqlError(QStringLiteral("сервер отказал"), QStringLiteral("select"));
+            case 2: throw InternalError(QStringLiteral("параметр"));
+            default: throw std::runtime_error("bad");
+            }
+        });
+        w.show();
+        button->click();
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
+        QVERIFY2(sh->lastText().startsWith(text), qPrintable(sh->lastText()));
+        QCOMPARE(sh->messages.first().parent, &w);
+        QVERIFY(w.isVisible());
+        button->click();  // still answers
+        QCOMPARE(runs, 2);
+        QCOMPARE(sh->messages.size(), 2);
+    }
+
+    // A filter that cannot be applied, typed into a search box, is one message, not a crash.
+    void searchBoxOverAListWithoutItsField()
+    {
+        Form w;
+        auto *box = new SearchBox(&w);
+        box->bind(&jp(), QStringLiteral("no_such_field"));
+        w.show();
+        typeText(box, QStringLiteral("А"));
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY(sh->lastText().contains(QStringLiteral("no_such_field")));
+        QCOMPARE(jp().recordCount(), 6);
+        QVERIFY(w.isVisible());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/form.h"
 
+#include "ui/guard.h"
 #include "ui/shell.h"
 
 #include <QEvent>
@@ -35,7 +36,19 @@ Form::Form(QWidget *parent) : QDialog(parent)
     setSizeGripEnabled(false);
 }
 
-int Form::showModal() { return shell().showModal(this); }
+int Form::showModal(QWidget *opener)
+{
+    if (opener && opener != this && parentWidget() != opener) {
+        const Qt::WindowFlags flags = windowFlags();
+        setParent(opener, flags);
+    }
+    return shell().showModal(this);
+}
+
+bool Form::guard(const std::function<void()> &handler) const
+{
+    return guarded(const_cast<Form *>(this), handler);
+}
 
 void Form::finishSetup(bool centre)
 {
@@ -52,12 +65,12 @@ void Form::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (m_centre)
         centreOnScreen(this);
-    FormShow();
+    guard([this] { FormShow(); });
 }
 
 void Form::changeEvent(QEvent *e)
 {
     QDialog::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        guard([this] { FormActivate(); });
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
-class TDataModule6;
+struct Session;
 
 // Base of every window: the common creation steps (icon "Icon_1", fixed border, no minimise and
-// maximise buttons, centring) and the mode number the opener sets before showing it.
+// maximise buttons, centring), the mode number the opener sets before showing it, modal showing
+// over the window that opens it, and the guard every handler runs in.
 class Form : public QDialog {
     Q_OBJECT
 public:
@@ -14,20 +16,33 @@ public:
     // window that wants a row picked; in edit windows add or change mode.
     int Tag = 0;
 
-    // Shows the window modally through the shell.
-    int showModal();
+    // Shows the window modally through the shell as a child of the window that opens it (a
+    // dialog over another modal window must be that window's child to be painted and stacked
+    // above it). Returns the result code.
+    int showModal(QWidget *opener);
+
+    // Runs a handler inside the guard with this window as the parent of its message.
+    bool guard(const std::function<void()> &handler) const;
+    // Connects a signal to a handler that runs inside the guard.
+    template <class Sender, class Signal, class Handler>
+    void on(Sender *sender, Signal signal, Handler handler)
+    {
+        connect(sender, signal, this, [this, handler] { guard(handler); });
+    }
+
+    // The access rules of the session that concern this window (run after every login).
+    virtual void applyAccess(const Session &) {}
+
+    // Runs each time the window becomes the active one.
+    virtual void FormActivate() {}
+    // Runs each time the window is shown.
+    virtual void FormShow() {}
 
 protected:
     // Applies the fixed size once the window's layout knows its size; centres when asked.
     void finishSetup(bool centre = true);
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
-
-public:
-    // Runs each time the window becomes the active one.
-    virtual void FormActivate() {}
-    // Runs each time the window is shown.
-    virtual void FormShow() {}
 
 private:
     bool m_centre = true;

@@ -1,6 +1,7 @@
 #include "ui/grid.h"
 
-#include "app/dataset.h"
+#include "core/dataset.h"
+#include "ui/display.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -18,8 +19,11 @@ void GridModel::setDataset(Dataset *ds)
         disconnect(m_ds, nullptr, this, nullptr);
     m_ds = ds;
     if (m_ds) {
-        connect(m_ds, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(m_ds, &QAbstractItemModel::modelReset, this, [this] { resolve(); endResetModel(); });
+        connect(m_ds, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
+        connect(m_ds, &Dataset::reset, this, [this] {
+            resolve();
+            endResetModel();
+        });
     }
     resolve();
     endResetModel();
@@ -59,7 +63,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (f < 0 || m_cols.at(col).button)  // a button column shows only its button
             return QVariant();
-        return Dataset::displayText(m_ds->value(row, f), m_ds->fieldKind(f));
+        return displayText(m_ds->value(row, f), m_ds->fieldKind(f));
     case Qt::EditRole:
         return f < 0 ? QVariant() : m_ds->value(row, f);
     case Qt::TextAlignmentRole:

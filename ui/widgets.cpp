@@ -1,14 +1,18 @@
 #include "ui/widgets.h"
 
-#include "app/dataset.h"
-#include "app/errors.h"
+#include "core/dataset.h"
+#include "ui/display.h"
+#include "ui/guard.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
 
 SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, &SearchBox::applyFilter);
+    // a filter that cannot be applied is reported over the window, which stays usable
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded(window(), [&] { applyFilter(text); });
+    });
 }
 
 void SearchBox::bind(Dataset *ds, const QString &field)
@@ -85,26 +89,37 @@ void LookupCombo::reload()
         m_ds->open();
     const int k = m_ds->fieldIndex(m_key), l = m_ds->fieldIndex(m_list);
     for (int r = 0; r < m_ds->recordCount(); ++r)
-        addItem(Dataset::displayText(m_ds->value(r, l), l >= 0 ? m_ds->fieldKind(l) : Dataset::Kind::Text),
+        addItem(displayText(m_ds->value(r, l), l >= 0 ? m_ds->fieldKind(l) : Dataset::Kind::Text),
                 m_ds->value(r, k));
     setKeyValue(keep);
 }
 
 QVariant LookupCombo::keyValue() const { return currentIndex() < 0 ? QVariant() : currentData(); }
 
-int LookupCombo::keyInt() const
+qint64 LookupCombo::keyId() const
 {
     const QVariant v = keyValue();
-    return v.isNull() ? 0 : int(v.toString().toDouble());
+    if (v.isNull())
+        return 0;
+    bool ok;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    // numeric(15,0) keys arrive as exact text
+    QString t = v.toString().trimmed();
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        t.truncate(dot);
+    return t.toLongLong();
 }
 
 void LookupCombo::setKeyValue(const QVariant &key)
 {
     if (!key.isNull()) {
-        const double want = key.toString().toDouble();
+        const QString want = key.toString().section(QLatin1Char('.'), 0, 0).trimmed();
         for (int i = 0; i < count(); ++i) {
             const QVariant d = itemData(i);
-            if (!d.isNull() && d.toString().toDouble() == want) {
+            if (!d.isNull() && d.toString().section(QLatin1Char('.'), 0, 0).trimmed() == want) {
                 setCurrentIndex(i);
                 return;
             }

@@ -34,7 +34,7 @@ public:
     void setSource(Dataset *ds, const QString &keyField, const QString &listField, bool allowNone = true);
     void reload();
     QVariant keyValue() const;        // null for "no choice"
-    int keyInt() const;               // 0 for "no choice"
+    qint64 keyId() const;             // the key exactly; 0 for "no choice"
     void setKeyValue(const QVariant &key);  // unknown keys select "no choice"
     // Moves the choice by entries (positive: down), staying inside the list.
     void step(int by);

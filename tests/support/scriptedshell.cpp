@@ -1,24 +1,34 @@
 #include "scriptedshell.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
-void ScriptedShell::message(QWidget *, const QString &caption, const QString &text, Icon icon)
+void ScriptedShell::message(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
-    messages.append({caption, text, icon});
+    messages.append({caption, text, icon, parent});
 }
 
-bool ScriptedShell::question(QWidget *, const QString &caption, const QString &text, Icon icon)
+bool ScriptedShell::question(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
-    questions.append({caption, text, icon});
+    questions.append({caption, text, icon, parent});
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
+// Like the desktop: the window is shown and activated (its show and activate steps run), the
+// user acts, and the window closes with the result the user left.
 int ScriptedShell::showModal(QDialog *dialog)
 {
     shown << QString::fromLatin1(dialog->metaObject()->className());
-    if (modals.isEmpty())
-        return QDialog::Rejected;
-    auto act = modals.takeFirst();
     dialog->setResult(QDialog::Rejected);
-    return act(dialog);
+    dialog->show();
+    dialog->activateWindow();
+    QCoreApplication::processEvents();
+    int result = QDialog::Rejected;
+    if (!modals.isEmpty()) {
+        auto act = modals.takeFirst();
+        result = act(dialog);
+    }
+    if (dialog->isVisible())
+        dialog->done(result);
+    return result;
 }

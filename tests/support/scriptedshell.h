@@ -8,13 +8,15 @@
 class QDialog;
 
 // A shell for tests: records every message, answers questions from a queue (No when the queue
-// is empty) and, for a modal window, runs the next scripted action inside it instead of blocking.
+// is empty) and, for a modal window, shows and activates it as the desktop would, then runs the
+// next scripted action inside it instead of blocking.
 class ScriptedShell : public Shell {
 public:
     struct Message {
         QString caption;
         QString text;
         Icon icon;
+        QWidget *parent;
     };
 
     ScriptedShell() { installShell(this); }

@@ -1,8 +1,9 @@
 #include "testdb.h"
 
-#include "app/connstrings.h"
-#include "app/errors.h"
-#include "app/siteconfig.h"
+#include "core/connstrings.h"
+#include "core/errors.h"
+#include "core/siteconfig.h"
+#include "ui/guard.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,4 +113,9 @@ void TestDb::syncSequences()
         "END LOOP; END $$"));
     if (q.lastError().isValid())
         qWarning("syncing sequences failed: %s", qPrintable(q.lastError().text()));
+}
+
+bool userAction(TDataModule6 &dm, const std::function<void()> &body)
+{
+    return guarded(nullptr, [&] { dm.transaction(body); });
 }

@@ -1,7 +1,8 @@
 #pragma once
-#include "app/datamodule.h"
+#include "core/datamodule.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The throwaway server the test command started (see scripts/test.sh).
@@ -40,3 +41,7 @@ private:
     QString m_side;  // the side connection's name
     std::unique_ptr<TDataModule6> m_dm;
 };
+
+// A user action as a handler runs it: one transaction inside the handler guard. False when it
+// failed (its message is then in the scripted shell).
+bool userAction(TDataModule6 &dm, const std::function<void()> &body);

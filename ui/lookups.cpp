@@ -1,6 +1,6 @@
-#include "directories/lookups.h"
+#include "ui/lookups.h"
 
-#include "app/dataset.h"
+#include "core/dataset.h"
 
 TableLookup::TableLookup(TDataModule6 *dm, const QString &table, QWidget *parent)
     : LookupCombo(parent),

@@ -1,30 +1,33 @@
 #pragma once
-#include "app/dataset.h"
+#include "core/dataset.h"
+#include "core/sql.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
 
-class QWidget;
 class SqlError;
+class TDataModule6;
 
-// A statement object whose text is replaced before each use (INSERT, UPDATE, DELETE, calls of
-// server functions done for their effect). Execute throws SqlError.
+// A statement object through which writes are sent (INSERT, UPDATE, DELETE, calls of server
+// functions done for their effect). It remembers the last statement it ran; throws SqlError.
 class Command {
 public:
     Command(TDataModule6 *dm, const QString &name) : m_dm(dm), m_name(name) {}
-    QString CommandText;
-    int Execute();
+    int Execute(const sql::Sql &statement);  // rows affected
+    const QString &CommandText() const { return m_text; }
     const QString &name() const { return m_name; }
 
 private:
     TDataModule6 *m_dm;
     QString m_name;
+    QString m_text;
 };
 
 // The shared data module: the one connection, the shared datasets and statement objects, the
-// decimal separator and the helpers every window composes its SQL with.
+// decimal separator. It shows nothing: every failure is thrown as UserError, SqlError or
+// InternalError and the window layer reports it.
 class TDataModule6 : public QObject {
     Q_OBJECT
 public:
@@ -44,25 +47,25 @@ public:
     QSqlDatabase ADO_DB() const;
 
     // --- statements (all throw SqlError) ------------------------------------------------------
-    QSqlQuery runQuery(const QString &sql);  // forward-only, exact decimals as text
-    int exec(const QString &sql);            // rows affected
-    QVariant scalar(const QString &sql);     // first column of the first row, null when none
+    // The one way statements reach the server: writes through cmd_all, reads as a forward-only
+    // query with exact decimals.
+    int execute(const sql::Sql &statement) { return cmd_all.Execute(statement); }
+    QSqlQuery select(const sql::Sql &query);
+    QVariant scalar(const sql::Sql &query);  // first column of the first row, null when none
 
-    // One user action: runs body in one transaction. A failing statement, a refused number or a
-    // lost connection rolls the whole action back and shows its message; returns false then.
-    // Nested calls join the outer action.
-    bool action(const std::function<void()> &body, QWidget *parent = nullptr);
-    // The same containment without a transaction, for reading (opening lists for a window).
-    bool attempt(const std::function<void()> &body, QWidget *parent = nullptr);
-    bool inAction() const { return m_depth > 0; }
+    // One user action: runs body in one transaction and commits. A failing statement, a refused
+    // number or any exception rolls the whole action back and is thrown on. Nested calls join
+    // the outer action.
+    void transaction(const std::function<void()> &body);
+    bool inTransaction() const { return m_depth > 0; }
 
-    // The database error display: the server's message under "Ошибка".
-    void showDbError(const SqlError &e, QWidget *parent = nullptr) const;
-
-    // Decimal text for SQL with the server's separator (see sqltext::decimal); throws UserError.
+    // The separator read from ver.delim. Only "." or "," (or nothing) is accepted; anything else
+    // is refused (false) and "." used. Numbers are written into SQL text with a point either way.
+    bool setDelim(const QString &fromDatabase);
+    // Decimal text for SQL (see sql::decimal); throws UserError.
     QString SqlDecimal(const QString &text) const;
 
-    QString delim;
+    QString delim;  // as read, once accepted
 
     // --- shared statement objects and datasets -----------------------------------------------
     Command cmd_all;
@@ -102,7 +105,8 @@ signals:
     void connectionLost(const QString &message);
 
 private:
-    bool run(const std::function<void()> &body, QWidget *parent, bool transaction);
+    friend class Command;
+    QSqlQuery run(const QString &text);
     void ensureConnected();
     SqlError failure(const QSqlError &err, const QString &sql);
 
@@ -112,5 +116,10 @@ private:
     bool m_lost = false;
     bool m_everConnected = false;
     int m_depth = 0;
-    bool m_inTransaction = false;
 };
+
+// Whether a user action's transaction is open on this thread: a handler guard inside it lets
+// failures through to the action, which rolls back, instead of reporting them half-way.
+namespace actionscope {
+bool active();
+}

@@ -1,15 +1,17 @@
-#include "app/datamodule.h"
+#include "core/datamodule.h"
 
-#include "app/errors.h"
-#include "app/sqltext.h"
-#include "ui/shell.h"
+#include "core/errors.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
 
-int Command::Execute() { return m_dm->exec(CommandText); }
+int Command::Execute(const sql::Sql &statement)
+{
+    m_text = statement.text();
+    return m_dm->run(m_text).numRowsAffected();
+}
 
 namespace {
 
@@ -301,97 +303,72 @@ SqlError TDataModule6::failure(const QSqlError &err, const QString &sql)
     return SqlError(text, sql, lost);
 }
 
-QSqlQuery TDataModule6::runQuery(const QString &sql)
+QSqlQuery TDataModule6::run(const QString &text)
 {
     ensureConnected();
     QSqlQuery q(ADO_DB());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(sql))
-        throw failure(q.lastError(), sql);
+    if (!q.exec(text))
+        throw failure(q.lastError(), text);
     return q;
 }
 
-int TDataModule6::exec(const QString &sql)
-{
-    QSqlQuery q = runQuery(sql);
-    return q.numRowsAffected();
-}
+QSqlQuery TDataModule6::select(const sql::Sql &query) { return run(query.text()); }
 
-QVariant TDataModule6::scalar(const QString &sql)
+QVariant TDataModule6::scalar(const sql::Sql &query)
 {
-    QSqlQuery q = runQuery(sql);
+    QSqlQuery q = run(query.text());
     if (q.next())
         return q.value(0);
     return QVariant();
 }
 
-bool TDataModule6::action(const std::function<void()> &body, QWidget *parent)
-{
-    return run(body, parent, true);
+namespace {
+thread_local int g_openActions = 0;
 }
 
-bool TDataModule6::attempt(const std::function<void()> &body, QWidget *parent)
-{
-    return run(body, parent, false);
-}
+bool actionscope::active() { return g_openActions > 0; }
 
-bool TDataModule6::run(const std::function<void()> &body, QWidget *parent, bool transaction)
+void TDataModule6::transaction(const std::function<void()> &body)
 {
-    // Inside an action the outer one owns the transaction and the error display; an action
-    // inside a mere attempt still gets a transaction of its own.
-    if (m_depth > 0 && (!transaction || m_inTransaction)) {
+    if (m_depth > 0) {  // the outer action owns the transaction
         body();
-        return true;
+        return;
     }
     struct Depth {
         int &d;
-        explicit Depth(int &x) : d(x) { ++d; }
-        ~Depth() { --d; }
+        explicit Depth(int &x) : d(x) { ++d; ++g_openActions; }
+        ~Depth() { --d; --g_openActions; }
     } depth(m_depth);
-    bool open = false;
-    struct TxFlag {
-        bool &f;
-        bool &open;
-        ~TxFlag() { f = open; }
-    } txFlag{m_inTransaction, open};
-    auto rollback = [&] {
-        if (open && !m_lost)
-            ADO_DB().rollback();
-        open = false;
-    };
+    ensureConnected();
+    if (!ADO_DB().transaction())
+        throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"));
     try {
-        if (transaction) {
-            ensureConnected();
-            if (!ADO_DB().transaction())
-                throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"));
-            open = true;
-            m_inTransaction = true;
-        }
         body();
-        if (open) {
-            open = false;
-            if (!ADO_DB().commit()) {
-                const SqlError e = failure(ADO_DB().lastError(), QStringLiteral("COMMIT"));
-                if (!m_lost)
-                    ADO_DB().rollback();
-                throw e;
-            }
-        }
-        return true;
-    } catch (const SqlError &e) {
-        rollback();
-        showDbError(e, parent);
-    } catch (const UserError &e) {
-        rollback();
-        shell().error(parent, e.text());
+    } catch (...) {
+        if (!m_lost)
+            ADO_DB().rollback();
+        throw;
     }
+    if (!ADO_DB().commit()) {
+        const SqlError e = failure(ADO_DB().lastError(), QStringLiteral("COMMIT"));
+        if (!m_lost)
+            ADO_DB().rollback();
+        throw e;
+    }
+}
+
+bool TDataModule6::setDelim(const QString &fromDatabase)
+{
+    // The value is data any writer of ver controls: it never reaches SQL text.
+    const QString v = fromDatabase.trimmed();
+    if (v.isEmpty() || v == QLatin1String(".") || v == QLatin1String(",")) {
+        delim = v;
+        return true;
+    }
+    delim = QStringLiteral(".");
     return false;
 }
 
-void TDataModule6::showDbError(const SqlError &e, QWidget *parent) const
-{
-    shell().error(parent, e.text());
-}
-
-QString TDataModule6::SqlDecimal(const QString &text) const { return sqltext::decimal(text, delim); }
+QString TDataModule6::SqlDecimal(const QString &text) const { return sql::decimalText(text); }

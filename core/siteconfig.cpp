@@ -1,4 +1,4 @@
-#include "app/siteconfig.h"
+#include "core/siteconfig.h"
 
 #include <QFileInfo>
 #include <QSettings>

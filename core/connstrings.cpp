@@ -1,4 +1,4 @@
-#include "app/connstrings.h"
+#include "core/connstrings.h"
 
 namespace connstrings {
 

@@ -2,6 +2,8 @@
 #include <QString>
 #include <stdexcept>
 
+// Failures the core reports; the window layer turns each into one message for the user.
+
 // Input the client refuses before it reaches the database (a non-number where a number goes).
 // Carries the text shown to the user.
 class UserError : public std::runtime_error {
@@ -28,4 +30,15 @@ private:
     QString m_text;
     QString m_statement;
     bool m_connectionLost;
+};
+
+// A fault of the program itself (a dataset opened without one of its parameters, ...): nothing
+// the user did, but reported like the others instead of ending the client.
+class InternalError : public std::logic_error {
+public:
+    explicit InternalError(const QString &text) : std::logic_error(text.toStdString()), m_text(text) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
 };

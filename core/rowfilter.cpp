@@ -1,0 +1,181 @@
+#include "core/rowfilter.h"
+
+#include "core/errors.h"
+
+namespace {
+
+struct Lexer {
+    const QString &s;
+    qsizetype i = 0;
+    void skip()
+    {
+        while (i < s.size() && s.at(i).isSpace())
+            ++i;
+    }
+    bool atEnd()
+    {
+        skip();
+        return i >= s.size();
+    }
+    QString word()
+    {
+        skip();
+        const qsizetype b = i;
+        while (i < s.size() && (s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('_')))
+            ++i;
+        return s.mid(b, i - b);
+    }
+};
+
+bool numberOf(const QVariant &v, double *out)
+{
+    bool ok = false;
+    switch (v.metaType().id()) {
+    case QMetaType::Int: *out = v.toInt(); return true;
+    case QMetaType::LongLong: *out = double(v.toLongLong()); return true;
+    case QMetaType::Double: *out = v.toDouble(); return true;
+    case QMetaType::QString: *out = static_cast<const QString *>(v.constData())->toDouble(&ok); return ok;
+    default: *out = v.toDouble(&ok); return ok;
+    }
+}
+
+}  // namespace
+
+RowFilter RowFilter::parse(const QString &expr, const FieldLookup &field)
+{
+    RowFilter f;
+    const QString text = expr.trimmed();
+    if (text.isEmpty())
+        return f;
+    auto fail = [&](const QString &why) {
+        throw UserError(QStringLiteral("Неверное условие отбора «%1»: %2").arg(expr, why));
+    };
+    Lexer lx{text};
+    f.m_any.emplace_back();
+    for (;;) {
+        Cond c;
+        const QString fname = lx.word();
+        if (fname.isEmpty())
+            fail(QStringLiteral("ожидалось имя поля"));
+        c.field = field(fname);
+        if (c.field < 0)
+            fail(QStringLiteral("нет поля %1").arg(fname));
+        lx.skip();
+        static const char *const ops[] = {"<>", "!=", ">=", "<=", "=", ">", "<"};
+        static const Cond::Op opv[] = {Cond::Ne, Cond::Ne, Cond::Ge, Cond::Le, Cond::Eq, Cond::Gt, Cond::Lt};
+        bool found = false;
+        for (int k = 0; k < 7 && !found; ++k) {
+            const QLatin1String op(ops[k]);
+            if (QStringView(text).mid(lx.i, op.size()) == op) {
+                c.op = opv[k];
+                lx.i += op.size();
+                found = true;
+            }
+        }
+        if (!found) {
+            if (lx.word().compare(QStringLiteral("like"), Qt::CaseInsensitive) != 0)
+                fail(QStringLiteral("неизвестная операция"));
+            c.op = Cond::Like;
+        }
+        lx.skip();
+        if (lx.i < text.size() && text.at(lx.i) == QLatin1Char('\'')) {
+            ++lx.i;
+            QString v;
+            for (;;) {
+                if (lx.i >= text.size())
+                    fail(QStringLiteral("незакрытая кавычка"));
+                const QChar ch = text.at(lx.i++);
+                if (ch == QLatin1Char('\'')) {
+                    if (lx.i < text.size() && text.at(lx.i) == QLatin1Char('\'')) {
+                        v += ch;
+                        ++lx.i;
+                        continue;
+                    }
+                    break;
+                }
+                v += ch;
+            }
+            c.text = v;
+        } else {
+            const qsizetype b = lx.i;
+            while (lx.i < text.size() && !text.at(lx.i).isSpace())
+                ++lx.i;
+            c.text = text.mid(b, lx.i - b);
+            if (c.text.isEmpty())
+                fail(QStringLiteral("ожидалось значение"));
+        }
+        c.num = c.text.toDouble(&c.isNum);
+        if (c.op == Cond::Like) {
+            const QString &t = c.text;
+            const bool lead = t.startsWith(QLatin1Char('%')), trail = t.size() > 1 && t.endsWith(QLatin1Char('%'));
+            QString core = t.mid(lead ? 1 : 0);
+            if (trail)
+                core.chop(1);
+            if (core.contains(QLatin1Char('%')) || core.contains(QLatin1Char('_'))) {
+                QString re;
+                for (QChar ch : t)
+                    re += ch == QLatin1Char('%')   ? QStringLiteral(".*")
+                          : ch == QLatin1Char('_') ? QStringLiteral(".")
+                                                   : QRegularExpression::escape(QString(ch));
+                c.like = Cond::Pattern;
+                c.rx = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+            } else {
+                c.text = core;
+                c.like = lead && trail ? Cond::Contains : lead ? Cond::Suffix : trail ? Cond::Prefix : Cond::Exact;
+            }
+        }
+        f.m_any.back().push_back(c);
+        if (lx.atEnd())
+            break;
+        const QString conj = lx.word();
+        if (conj.compare(QStringLiteral("or"), Qt::CaseInsensitive) == 0)
+            f.m_any.emplace_back();
+        else if (conj.compare(QStringLiteral("and"), Qt::CaseInsensitive) != 0)
+            fail(QStringLiteral("ожидалось and или or"));
+    }
+    return f;
+}
+
+bool RowFilter::singlePrefix(int *field, QString *prefix) const
+{
+    if (m_any.size() != 1 || m_any[0].size() != 1)
+        return false;
+    const Cond &c = m_any[0][0];
+    if (c.op != Cond::Like || c.like != Cond::Prefix)
+        return false;
+    *field = c.field;
+    *prefix = c.text;
+    return true;
+}
+
+bool RowFilter::Cond::test(const QVariant &v) const
+{
+    if (v.isNull())
+        return op == Ne;
+    const QString s = v.toString();
+    if (op == Like) {
+        switch (like) {
+        case Prefix: return s.startsWith(text, Qt::CaseInsensitive);
+        case Contains: return s.contains(text, Qt::CaseInsensitive);
+        case Suffix: return s.endsWith(text, Qt::CaseInsensitive);
+        case Exact: return s.compare(text, Qt::CaseInsensitive) == 0;
+        default: return rx.match(s).hasMatch();
+        }
+    }
+    int cmp;
+    double d;
+    if (isNum && numberOf(v, &d))
+        cmp = d < num ? -1 : d > num ? 1 : 0;
+    else
+        cmp = s.compare(text, Qt::CaseInsensitive);
+    switch (op) {
+    case Eq: return cmp == 0;
+    case Ne: return cmp != 0;
+    case Gt: return cmp > 0;
+    case Lt: return cmp < 0;
+    case Ge: return cmp >= 0;
+    default: return cmp <= 0;
+    }
+}

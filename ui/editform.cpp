@@ -1,0 +1,195 @@
+#include "ui/editform.h"
+
+#include "core/datamodule.h"
+#include "ui/context.h"
+#include "ui/lookups.h"
+#include "ui/shell.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+EditForm::EditForm(AppContext &ctx, const char *table, const QString &title, const QString &group, QWidget *parent)
+    : Form(parent), m_ctx(ctx), m_table(table)
+{
+    setWindowTitle(title);
+    m_group = new QGroupBox(group, this);
+    m_rows = new QFormLayout(m_group);
+    Button1 = new QPushButton(QStringLiteral("Записать"), this);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(m_group);
+    v->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &EditForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TDataModule6 &EditForm::dm() const { return *m_ctx.dm; }
+
+void EditForm::setModes(int add, int change)
+{
+    m_addMode = add;
+    m_changeMode = change;
+}
+
+QLineEdit *EditForm::addText(const QString &label, const char *column, Text how, Need need, const char *listField)
+{
+    auto *e = new QLineEdit(this);
+    addRow(label, e);
+    Field f;
+    f.column = column;
+    f.listField = QString::fromUtf8(listField ? listField : column);
+    f.how = how;
+    f.need = need;
+    f.edit = e;
+    m_fields << f;
+    return e;
+}
+
+TableLookup *EditForm::addLookup(const QString &label, const char *column, const QString &table, Need need,
+                                 const char *listField, bool keepOnAdd)
+{
+    auto *l = new TableLookup(m_ctx.dm, table, this);
+    addRow(label, l);
+    Field f;
+    f.column = column;
+    f.listField = QString::fromUtf8(listField ? listField : column);
+    f.need = need;
+    f.keepOnAdd = keepOnAdd;
+    f.lookup = l;
+    m_fields << f;
+    return l;
+}
+
+void EditForm::addRow(const QString &label, QWidget *w)
+{
+    w->setMinimumWidth(320);
+    m_rows->addRow(label, w);
+}
+
+void EditForm::addWidgetRow(QWidget *w) { m_rows->addRow(w); }
+
+void EditForm::fillForAdd()
+{
+    Tag = m_addMode;
+    m_rowId = 0;
+    openLookups();
+    clearFields();
+}
+
+void EditForm::fillForChange(const Dataset &row)
+{
+    Tag = m_changeMode;
+    m_rowId = row.asKey(QStringLiteral("id"));
+    openLookups();
+    loadFields(row);
+}
+
+void EditForm::clearFields()
+{
+    for (const Field &f : m_fields) {
+        if (f.edit)
+            f.edit->clear();
+        else if (!f.keepOnAdd)
+            f.lookup->setKeyValue(QVariant());
+    }
+}
+
+void EditForm::loadFields(const Dataset &row)
+{
+    for (const Field &f : m_fields) {
+        if (f.edit)
+            f.edit->setText(row.asString(f.listField).trimmed());
+        else
+            f.lookup->setKeyValue(row.value(f.listField));
+    }
+}
+
+bool EditForm::complete() const
+{
+    for (const Field &f : m_fields) {
+        if (f.need != Need::Required)
+            continue;
+        if (f.edit ? f.edit->text().trimmed().isEmpty() : f.lookup->keyId() == 0)
+            return false;
+    }
+    return true;
+}
+
+void EditForm::addColumns(sql::Statement &st) const
+{
+    for (const Field &f : m_fields) {
+        if (f.edit)
+            st.set(f.column, f.how == Text::Trimmed ? sql::trimmed(f.edit->text()) : sql::text(f.edit->text()));
+        else
+            st.key(f.column, f.lookup->keyId());
+    }
+}
+
+void EditForm::write()
+{
+    sql::Statement st = sql::Statement::write(adding(), m_table, m_rowId);
+    addColumns(st);
+    dm().execute(st.sql());
+}
+
+void EditForm::openLookups()
+{
+    for (const Field &f : m_fields)
+        if (f.lookup)
+            f.lookup->openTable();
+}
+
+void EditForm::closeLookups()
+{
+    for (const Field &f : m_fields)
+        if (f.lookup)
+            f.lookup->closeTable();
+}
+
+void EditForm::Button1Click()
+{
+    guard([this] {
+        if (!complete()) {
+            shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
+            return;
+        }
+        dm().transaction([this] { write(); });
+        accept();
+    });
+}
+
+void EditForm::FormShow()
+{
+    // typing goes into the first box, not onto "Записать"
+    if (QLayoutItem *first = m_rows->itemAt(0, QFormLayout::FieldRole))
+        if (QWidget *w = first->widget())
+            w->setFocus(Qt::OtherFocusReason);
+}
+
+void EditForm::wheelEvent(QWheelEvent *e)
+{
+    if (auto *lookup = qobject_cast<LookupCombo *>(focusWidget())) {
+        const int dy = e->angleDelta().y();
+        if (dy != 0)
+            lookup->step(dy < 0 ? 1 : -1);
+        e->accept();
+        return;
+    }
+    Form::wheelEvent(e);
+}
+
+void EditForm::done(int r)
+{
+    closeLookups();
+    Form::done(r);
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include "core/sql.h"
+#include "ui/form.h"
+
+#include <QList>
+
+class QFormLayout;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class Dataset;
+class TDataModule6;
+class TableLookup;
+struct AppContext;
+
+// A directory edit window: a titled group of labelled boxes, "Записать" (default) and "Отмена"
+// (cancel). It owns its fields: the boxes bound to columns of one table are cleared for adding,
+// loaded from the list's row for changing (the row's id remembered then), checked for the
+// required ones and written as one insert or update listing each column once. "Записать"
+// writes in one action and closes; the list that opened it reads itself again.
+class EditForm : public Form {
+    Q_OBJECT
+public:
+    EditForm(AppContext &ctx, const char *table, const QString &title, const QString &group,
+             QWidget *parent = nullptr);
+
+    QPushButton *Button1;  // "Записать"
+    QPushButton *Button2;  // "Отмена" / "Выход"
+
+    // The mode numbers of adding and changing (each directory has its own).
+    void setModes(int add, int change);
+    int addMode() const { return m_addMode; }
+    int changeMode() const { return m_changeMode; }
+    bool adding() const { return Tag == m_addMode; }
+
+    // The fill half of the lifecycle, run by the list before showing the window.
+    void fillForAdd();
+    void fillForChange(const Dataset &row);
+    // The id of the row being changed, as loaded.
+    qint64 rowId() const { return m_rowId; }
+
+    void Button1Click();
+
+protected:
+    enum class Text { AsTyped, Trimmed };
+    enum class Need { Optional, Required };
+    // A line box for a text column; loaded from the list field of the same name unless another
+    // is given.
+    QLineEdit *addText(const QString &label, const char *column, Text how = Text::Trimmed,
+                       Need need = Need::Optional, const char *listField = nullptr);
+    // A lookup over a whole directory table for a key column; 0 is written when nothing is
+    // chosen. keepOnAdd: "Добавить" leaves the last choice in place.
+    TableLookup *addLookup(const QString &label, const char *column, const QString &table,
+                           Need need = Need::Optional, const char *listField = nullptr,
+                           bool keepOnAdd = false);
+    void addRow(const QString &label, QWidget *w);
+    void addWidgetRow(QWidget *w);
+
+    // Hooks for what the bound fields do not cover.
+    virtual void clearFields();
+    virtual void loadFields(const Dataset &row);
+    virtual bool complete() const;
+    // The columns of the write; the bound ones by default.
+    virtual void addColumns(sql::Statement &st) const;
+    // The statements of the write (sent inside one action).
+    virtual void write();
+    virtual void openLookups();
+    virtual void closeLookups();
+
+    void FormShow() override;
+    void done(int r) override;
+    // The wheel anywhere over the window moves the lookup box that has the focus.
+    void wheelEvent(QWheelEvent *e) override;
+
+    TDataModule6 &dm() const;
+    AppContext &m_ctx;
+    QGroupBox *m_group;
+    QFormLayout *m_rows;
+
+private:
+    struct Field {
+        const char *column;
+        QString listField;
+        Text how = Text::Trimmed;
+        Need need = Need::Optional;
+        bool keepOnAdd = false;
+        QLineEdit *edit = nullptr;
+        TableLookup *lookup = nullptr;
+    };
+    const char *m_table;
+    QList<Field> m_fields;
+    int m_addMode = 1;
+    int m_changeMode = 0;
+    qint64 m_rowId = 0;
+};

@@ -1,0 +1,72 @@
+#pragma once
+#include "ui/form.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class Dataset;
+
+// A row chosen in a picker.
+struct PickResult {
+    bool done = false;  // false: closed without a choice
+    qint64 id = 0;
+    QString caption;
+};
+
+// How one subsystem lets another pick a row of its lists without reaching into its windows.
+class RowPicker {
+public:
+    virtual ~RowPicker() = default;
+    // Shows the list modally over `opener` in the given mode (the caller's window number) and
+    // returns the choice. Whatever the list was showing before is as it was afterwards.
+    virtual PickResult pick(QWidget *opener, int mode) = 0;
+};
+
+// Picker names the subsystems register and use.
+namespace pickers {
+inline constexpr const char *Contractor = "contractor";    // contractors (43, 61)
+inline constexpr const char *Person = "person";            // employees (11, 43, 61)
+inline constexpr const char *OperationType = "operation_type";  // operation types (10)
+}  // namespace pickers
+
+// The menu as the subsystems see it: the main window owns the menus and their order; a
+// subsystem binds the entries of its windows. An entry nobody bound stays disabled.
+class MenuHost {
+public:
+    virtual ~MenuHost() = default;
+    // "Справочники/Контрагенты": opens the shared datasets, runs before, shows the window
+    // modally over the main window and closes the datasets again.
+    virtual void bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
+                            const std::function<void()> &before = {}) = 0;
+};
+
+// Every window of the run, created once and shown again and again, and the pickers.
+class Registry {
+public:
+    void addWindow(Form *w) { m_windows << w; }
+    QList<Form *> windows() const
+    {
+        QList<Form *> out;
+        for (const QPointer<Form> &w : m_windows)
+            if (w)
+                out << w.data();
+        return out;
+    }
+    template <class T>
+    T *window() const
+    {
+        for (const QPointer<Form> &w : m_windows)
+            if (T *t = qobject_cast<T *>(w.data()))
+                return t;
+        return nullptr;
+    }
+    void addPicker(const QString &name, RowPicker *p) { m_pickers.insert(name, p); }
+    RowPicker *picker(const QString &name) const { return m_pickers.value(name); }
+
+private:
+    QList<QPointer<Form>> m_windows;
+    QHash<QString, RowPicker *> m_pickers;
+};
