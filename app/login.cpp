@@ -105,8 +105,10 @@ void TForm23::FormActivate()
                            .arg(m_main ? m_main->build_time : 0));
         // the title bar shows the whole caption: room for the text, the icon and the close box
         const int need = fontMetrics().horizontalAdvance(windowTitle()) + 140;
-        if (need > width())
+        if (need > width()) {
             setFixedWidth(need);
+            centreOnScreen(this);
+        }
     }
     ComboBox1->setCurrentIndex(ComboBox1->findText(styles::active()));
 }

@@ -8,6 +8,8 @@
 #include "ui/shell.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -43,6 +45,9 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 
     MainMenu1 = new QMenuBar(this);
+    // After a menu is dismissed with Esc the menu bar keeps the keyboard and would swallow the
+    // next Esc: it closes the window, as it does everywhere else.
+    MainMenu1->installEventFilter(this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setMenuBar(MainMenu1);
@@ -96,7 +101,24 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     finishSetup();
 }
 
-TForm1::~TForm1() { delete Form23; }
+TForm1::~TForm1()
+{
+    // the windows before the context they were given
+    for (QList<Form *> w = ctx.registry.windows(); !w.isEmpty(); w = ctx.registry.windows())
+        delete w.first();
+    delete Form23;
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == MainMenu1 && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && !QApplication::activePopupWidget()) {
+        MainMenu1->setActiveAction(nullptr);
+        Button1->click();
+        return true;
+    }
+    return Form::eventFilter(watched, e);
+}
 
 QAction *TForm1::addEntry(QMenu *m, const QString &title, std::function<void()> handler)
 {

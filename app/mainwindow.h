@@ -55,6 +55,9 @@ public:
     void bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
                     const std::function<void()> &before = {}) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     QAction *addEntry(QMenu *m, const QString &title, std::function<void()> handler = {});
     // Opens the datasets, runs before, shows the window modally and closes the datasets. An

@@ -11,6 +11,8 @@ dir=$(realpath "${1:?cluster dir}"); port=${2:?port}; db=${3:?db}; conf=${4:?sit
 ini() {  # section key
   awk -F'=' -v s="[$1]" -v k="$2" '$0==s{f=1;next} /^\[/{f=0} f && $1==k {sub(/^[^=]*=/,""); print; exit}' "$conf"
 }
+# notices ("already exists, skipping") are no news on a re-run
+export PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=warning"
 psql_admin() { psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "$@"; }
 
 sys_pw=$(ini database sys_password)

@@ -3,7 +3,6 @@
 #   odbc.sh driver            make sure the driver name "PostgreSQL UNICODE" resolves system-wide
 #   odbc.sh inidir DIR PORT DB   write a private ODBCSYSINI folder: the driver and a data source
 #                                 per name given in $DSN_NAMES (default plenor_erp_dev)
-#   odbc.sh userdsn NAME PORT DB  register NAME as the user's data source (~/.odbc.ini)
 set -euo pipefail
 drv=$(dpkg -L odbc-postgresql 2>/dev/null | grep '/psqlodbcw.so$' | head -1)
 [ -n "$drv" ] || { echo "odbc: psqlodbcw.so not found (install odbc-postgresql)" >&2; exit 1; }
@@ -56,11 +55,5 @@ case "${1:?usage}" in
     driver_block >"$dir/odbcinst.ini"
     : >"$dir/odbc.ini"
     for n in ${DSN_NAMES:-plenor_erp_dev}; do dsn_block "$n" "$port" "$db" >>"$dir/odbc.ini"; echo >>"$dir/odbc.ini"; done
-    ;;
-  userdsn)
-    name=${2:?name}; port=${3:?port}; db=${4:?db}
-    tmp=$(mktemp); dsn_block "$name" "$port" "$db" >"$tmp"
-    odbcinst -u -s -h -n "$name" >/dev/null 2>&1 || true
-    odbcinst -i -s -h -f "$tmp" >/dev/null; rm -f "$tmp"
     ;;
 esac

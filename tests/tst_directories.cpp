@@ -84,9 +84,11 @@ private slots:
         seedContractors();
         TForm34 *list = w<TForm34>();
         openList(list, dm().jur_person);
-        inside<TForm14>([](TForm14 *e) {
+        inside<TForm14>([list](TForm14 *e) {
             QCOMPARE(e->Tag, int(TForm14::ModeAdd));
             QVERIFY(e->Edit1->text().isEmpty());
+            QCOMPARE(e->focusWidget(), e->Edit2);  // typing goes into the first box
+            QCOMPARE(e->parentWidget(), static_cast<QWidget *>(list));  // over the window that opened it
             e->Edit2->setText(QStringLiteral("O'Neil"));
             e->Edit1->setText(QStringLiteral("O'Neil & Sons \\ Ltd"));
             e->Edit3->setText(QStringLiteral("7701"));

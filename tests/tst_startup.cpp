@@ -468,6 +468,20 @@ private slots:
         QTest::keyClick(main.get(), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QCOMPARE(main->result(), int(QDialog::Rejected));
+        // after a menu was dismissed with Esc the menu bar holds the keyboard: Esc still closes
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QTest::keyClick(main->MainMenu1, Qt::Key_Escape);
+        QVERIFY(!main->isVisible());
+    }
+
+    void loginWindowShowsItsWholeCaption()
+    {
+        makeMain({QStringLiteral("a-long-server-name.example.org"), QStringLiteral("a_long_database_name")}, false);
+        main->Form23->FormActivate();
+        const QString title = main->Form23->windowTitle();
+        QVERIFY(title.startsWith(QStringLiteral("Авторизация (build: ")));
+        QVERIFY(main->Form23->width() >= main->Form23->fontMetrics().horizontalAdvance(title) + 100);
     }
 };
 

@@ -60,11 +60,16 @@ void Form::finishSetup(bool centre)
     setFixedSize(testAttribute(Qt::WA_Resized) ? hint.expandedTo(size()) : hint);
 }
 
+void Form::setVisible(bool visible)
+{
+    if (visible && !isVisible() && m_centre)
+        centreOnScreen(this);
+    QDialog::setVisible(visible);
+}
+
 void Form::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (m_centre)
-        centreOnScreen(this);
     guard([this] { FormShow(); });
 }
 

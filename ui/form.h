@@ -42,6 +42,10 @@ protected:
     // Applies the fixed size once the window's layout knows its size; centres when asked.
     void finishSetup(bool centre = true);
     void showEvent(QShowEvent *e) override;
+    // Centres before the window is shown: moved from its show event, after the window system
+    // window exists, a window opened over another one stayed unpainted under some window
+    // managers.
+    void setVisible(bool visible) override;
     void changeEvent(QEvent *e) override;
 
 private:
