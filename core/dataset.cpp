@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/values.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -10,16 +11,7 @@
 
 namespace {
 
-bool numberOf(const QVariant &v, double *out)
-{
-    bool ok = false;
-    switch (v.metaType().id()) {
-    case QMetaType::Int: *out = v.toInt(); return true;
-    case QMetaType::LongLong: *out = double(v.toLongLong()); return true;
-    case QMetaType::Double: *out = v.toDouble(); return true;
-    default: *out = v.toString().toDouble(&ok); return ok;
-    }
-}
+using values::numberOf;
 
 SortIndex::Kind sortKind(Dataset::Kind k)
 {
@@ -209,21 +201,7 @@ int Dataset::asInt(const QString &field) const
     return int(v.toString().trimmed().toDouble());
 }
 
-qint64 Dataset::asKey(const QString &field) const
-{
-    const QVariant v = value(field);
-    if (v.isNull())
-        return 0;
-    bool ok;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok)
-        return n;
-    QString t = v.toString().trimmed();
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        t.truncate(dot);
-    return t.toLongLong();
-}
+qint64 Dataset::asKey(const QString &field) const { return values::keyOf(value(field)); }
 
 double Dataset::asDouble(const QString &field) const
 {
@@ -232,20 +210,7 @@ double Dataset::asDouble(const QString &field) const
     return d;
 }
 
-QString Dataset::asDecimalText(const QString &field) const
-{
-    const QVariant v = value(field);
-    if (v.isNull())
-        return QString();
-    QString s = v.toString();
-    if (s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s;
-}
+QString Dataset::asDecimalText(const QString &field) const { return values::exactDecimal(value(field)); }
 
 bool Dataset::isNull(const QString &field) const { return value(field).isNull(); }
 

@@ -1,8 +1,11 @@
 #include "core/rowfilter.h"
 
 #include "core/errors.h"
+#include "core/values.h"
 
 namespace {
+
+using values::numberOf;
 
 struct Lexer {
     const QString &s;
@@ -27,17 +30,6 @@ struct Lexer {
     }
 };
 
-bool numberOf(const QVariant &v, double *out)
-{
-    bool ok = false;
-    switch (v.metaType().id()) {
-    case QMetaType::Int: *out = v.toInt(); return true;
-    case QMetaType::LongLong: *out = double(v.toLongLong()); return true;
-    case QMetaType::Double: *out = v.toDouble(); return true;
-    case QMetaType::QString: *out = static_cast<const QString *>(v.constData())->toDouble(&ok); return ok;
-    default: *out = v.toDouble(&ok); return ok;
-    }
-}
 
 }  // namespace
 

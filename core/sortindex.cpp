@@ -1,6 +1,7 @@
 #include "core/sortindex.h"
 
 #include "core/errors.h"
+#include "core/values.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -8,6 +9,8 @@
 #include <numeric>
 
 namespace {
+
+using values::numberOf;
 
 // The first 16 case-folded UTF-16 units packed into four integers: most comparisons of two
 // texts are decided by these alone.
@@ -26,16 +29,6 @@ TextKey textKey(const QString &s)
     return key;
 }
 
-bool numberOf(const QVariant &v, double *out)
-{
-    bool ok = false;
-    switch (v.metaType().id()) {
-    case QMetaType::Int: *out = v.toInt(); return true;
-    case QMetaType::LongLong: *out = double(v.toLongLong()); return true;
-    case QMetaType::Double: *out = v.toDouble(); return true;
-    default: *out = v.toString().toDouble(&ok); return ok;
-    }
-}
 
 // Orders the row numbers with less, then gives neighbours that compare equal one rank.
 template <class Less, class Same>

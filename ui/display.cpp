@@ -1,5 +1,7 @@
 #include "ui/display.h"
 
+#include "core/values.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -10,14 +12,9 @@ QString displayText(const QVariant &v, Dataset::Kind kind)
         return QString();
     switch (kind) {
     case Dataset::Kind::Decimal: {
-        QString s = v.toString();
-        if (s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-            while (s.endsWith(QLatin1Char('0')))
-                s.chop(1);
-            if (s.endsWith(QLatin1Char('.')))
-                s.chop(1);
+        QString s = values::exactDecimal(v);
+        if (!s.contains(QLatin1Char('e'), Qt::CaseInsensitive))
             s.replace(QLatin1Char('.'), QLocale().decimalPoint());
-        }
         return s;
     }
     case Dataset::Kind::Date:

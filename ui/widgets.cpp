@@ -1,6 +1,7 @@
 #include "ui/widgets.h"
 
 #include "core/dataset.h"
+#include "core/values.h"
 #include "ui/display.h"
 #include "ui/guard.h"
 
@@ -96,22 +97,7 @@ void LookupCombo::reload()
 
 QVariant LookupCombo::keyValue() const { return currentIndex() < 0 ? QVariant() : currentData(); }
 
-qint64 LookupCombo::keyId() const
-{
-    const QVariant v = keyValue();
-    if (v.isNull())
-        return 0;
-    bool ok;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok)
-        return n;
-    // numeric(15,0) keys arrive as exact text
-    QString t = v.toString().trimmed();
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        t.truncate(dot);
-    return t.toLongLong();
-}
+qint64 LookupCombo::keyId() const { return values::keyOf(keyValue()); }
 
 void LookupCombo::setKeyValue(const QVariant &key)
 {
