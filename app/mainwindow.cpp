@@ -36,6 +36,10 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
         shell().error(nullptr, QStringLiteral("Подключение к БД отсутсвует (Data Source: %1)\n\n%2")
                                    .arg(QStringLiteral("plenor_erp_dev"), DataModule6->lastConnectError()));
     Form23 = new TForm23(ctx, this);
+    if (site.readableByOthers)
+        shell().warning(nullptr, QStringLiteral("Файл настроек %1 могут читать другие пользователи компьютера, а в нём "
+                                                "пароль встроенной учётной записи. Закройте к нему доступ "
+                                                "(chmod 600).").arg(site.path));
 
     auto *picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/main_picture")));

@@ -15,13 +15,29 @@ QString odbcValue(const QString &v)
     return QLatin1Char('{') + e + QLatin1Char('}');
 }
 
+// The driver passes a braced UID on with its braces: a login name that needs quoting goes to
+// the server through pqopt, in libpq's own quoting, instead.
+static QString userPart(const QString &user)
+{
+    if (odbcValue(user) == user)
+        return QStringLiteral("UID=") + user;
+    QString libpq = user;
+    libpq.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    libpq.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    QString braced = QStringLiteral("user='") + libpq + QLatin1Char('\'');
+    braced.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QStringLiteral("pqopt={") + braced + QLatin1Char('}');
+}
+
+// LFConversion is off: with it on, every line feed of a saved text came back as CR LF and the
+// next unchanged save wrote that back.
 QString driverOptions()
 {
     return QStringLiteral(
         "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;"
         "Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;"
         "Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
-        "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;"
+        "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=0;UpdatableCursors=1;"
         "TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;"
         "D6=-101;OptionalErrors=0;XaOpt=1");
 }
@@ -31,14 +47,14 @@ QString driverForm(const QString &server, const QString &database, const QString
 {
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + odbcValue(database)
            + QStringLiteral(";SERVER=") + odbcValue(server) + QStringLiteral(";PORT=")
-           + QString::number(port) + QStringLiteral(";UID=") + odbcValue(user)
+           + QString::number(port) + QLatin1Char(';') + userPart(user)
            + QStringLiteral(";PWD=") + odbcValue(password) + QStringLiteral(";SSLmode=allow;")
            + driverOptions();
 }
 
 QString dataSourceForm(const QString &dataSource, const QString &user, const QString &password)
 {
-    return QStringLiteral("DSN=") + odbcValue(dataSource) + QStringLiteral(";UID=") + odbcValue(user)
+    return QStringLiteral("DSN=") + odbcValue(dataSource) + QLatin1Char(';') + userPart(user)
            + QStringLiteral(";PWD=") + odbcValue(password) + QLatin1Char(';') + driverOptions();
 }
 

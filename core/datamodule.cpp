@@ -1,10 +1,15 @@
 #include "core/datamodule.h"
 
+#include "core/dberrors.h"
 #include "core/errors.h"
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUuid>
 
 int Command::Execute(const sql::Sql &statement)
@@ -15,10 +20,12 @@ int Command::Execute(const sql::Sql &statement)
 
 namespace {
 
+// Lists whose rows are edited carry the row's version (its xmin) as row_version: a change saved
+// over an older version than the one the user saw is refused instead of silently reverting it.
 const char *const kWorkersSql =
     "SELECT person.s_caption, s_second_name, s_first_name, s_third_name, b_employee, person.id, "
     "staff.s_caption s_staffpos, staff.id staff_id, dep.s_caption s_department, dep.id dep_id , "
-    "roles.s_caption s_role, roles.id role_id FROM hrms_staffpos.staffpos staff, "
+    "roles.s_caption s_role, roles.id role_id, person.xmin::text row_version FROM hrms_staffpos.staffpos staff, "
     "cmn_contractor.person person, cmn_department.department dep, adm_role.roles roles where "
     "person.b_employee = true and staff.id=person.id_staffpos and dep.id=person.id_department and "
     "roles.id = person.id_role order by s_caption";
@@ -47,20 +54,21 @@ const char *const kIReportSql =
     "smena.data<:data2 and smena.data>=:data1 group by marka, vid_oper.vid, oper.naimen order by marka";
 
 const char *const kDepartmentSql =
-    "select d.*, d1.s_caption s_parent from cmn_department.department d, "
+    "select d.*, d1.s_caption s_parent, d.xmin::text row_version from cmn_department.department d, "
     "cmn_department.v_department d1 where d.id_parent = d1.id order by s_caption;";
 
 // Positions and nomenclature kinds saved without a department (0) stay listed: outer joins.
 const char *const kStaffposSql =
-    "SELECT s.*, d.s_caption s_dep FROM hrms_staffpos.staffpos s left join "
+    "SELECT s.*, d.s_caption s_dep, s.xmin::text row_version FROM hrms_staffpos.staffpos s left join "
     "cmn_department.department d on d.id=s.id_department order by s.s_caption";
 
 const char *const kNomenclatureSql =
-    "select n.*, d.s_caption s_department from cmn_inventory_items.nomenclature n left join "
+    "select n.*, d.s_caption s_department, n.xmin::text row_version from cmn_inventory_items.nomenclature n left join "
     "cmn_department.department d on d.id=n.id_department order by s_caption";
 
 const char *const kRoleSql =
-    "select *, case when b_active then '+' else '-' end as yesno from adm_role.roles order by s_caption";
+    "select *, case when b_active then '+' else '-' end as yesno, xmin::text row_version from adm_role.roles "
+    "order by s_caption";
 
 const char *const kProcTechSql =
     "select (case when sum(o.price) is null then 0 else sum(o.price) end) as full_price, pt.id, "
@@ -70,7 +78,8 @@ const char *const kProcTechSql =
     "pt.id_inventory_items left join cmn_inventory_items.inventory_items ii2 on  ii2.id = "
     "pt.id_gds group by pt.id, ii.marka, ii2.marka order by s_ii";
 
-const char *const kJurPersonSql = "select jp.* from cmn_contractor.jur_person jp order by jp.s_caption";
+const char *const kJurPersonSql =
+    "select jp.*, jp.xmin::text row_version from cmn_contractor.jur_person jp order by jp.s_caption";
 
 const char *const kStockSql =
     "select s.*, (s.count-s.reserve) as balance, ii.marka as ii_caption, d.s_caption d_caption "
@@ -173,7 +182,7 @@ TDataModule6::TDataModule6(QObject *parent, const QString &connectionName)
       workers(this, QStringLiteral("workers"), L(kWorkersSql), this),
       operation(this, QStringLiteral("operation"), L(kOperationSql), this),
       operation_type(this, QStringLiteral("operation_type"),
-                     QStringLiteral("select * from mnf_operation.operation_type order by s_caption"), this),
+                     QStringLiteral("select *, xmin::text row_version from mnf_operation.operation_type order by s_caption"), this),
       Smena1(this, QStringLiteral("Smena1"), smenaSql(1), this),
       Smena2(this, QStringLiteral("Smena2"), smenaSql(2), this),
       Smena3(this, QStringLiteral("Smena3"), smenaSql(3), this),
@@ -242,10 +251,13 @@ bool TDataModule6::openConnection(const QString &connectionString)
         m_lastConnectError = db.lastError().text();
         return false;
     }
-    // Text values are quoted by doubling apostrophes only, and dates are written day first.
+    // Text values are quoted by doubling apostrophes only, and dates are written day first. A
+    // row another session holds locked makes a statement give up after a while instead of
+    // freezing the client; an interactive client gains nothing from compiling plans.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))
-        || !q.exec(QStringLiteral("SET datestyle = 'ISO, DMY'"))) {
+        || !q.exec(QStringLiteral("SET datestyle = 'ISO, DMY'"))
+        || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs))) {
         m_lastConnectError = q.lastError().text();
         db.close();
         return false;
@@ -281,13 +293,46 @@ void TDataModule6::ensureConnected()
 
 // A failed statement may mean the server is gone (the driver reports 08S01, while the Qt
 // connection still claims to be open): a second, trivial statement tells which.
-SqlError TDataModule6::failure(const QSqlError &err, const QString &sql)
+namespace {
+
+// The SQLSTATE of the last failure on an ODBC handle (Qt reports only the driver's native code).
+QString diagState(SQLSMALLINT type, SQLHANDLE handle)
+{
+    if (!handle)
+        return QString();
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLCHAR message[8];
+    SQLSMALLINT length = 0;
+    const SQLRETURN r = SQLGetDiagRec(type, handle, 1, state, &native, message, SQLSMALLINT(sizeof message), &length);
+    if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
+        return QString();
+    return QString::fromLatin1(reinterpret_cast<const char *>(state));
+}
+
+SQLHANDLE handleOf(const QVariant &v) { return v.isValid() && v.data() ? *static_cast<SQLHANDLE *>(const_cast<void *>(v.constData())) : nullptr; }
+
+}  // namespace
+
+QString TDataModule6::statementState(const QSqlQuery &q)
+{
+    return q.result() ? diagState(SQL_HANDLE_STMT, handleOf(q.result()->handle())) : QString();
+}
+
+QString TDataModule6::connectionState() const
+{
+    const QSqlDatabase db = ADO_DB();
+    return db.driver() ? diagState(SQL_HANDLE_DBC, handleOf(db.driver()->handle())) : QString();
+}
+
+// A failed statement may mean the server is gone (the driver reports 08S01, while the Qt
+// connection still claims to be open): a second, trivial statement tells which.
+SqlError TDataModule6::failure(const QSqlError &err, const QString &sql, const QString &sqlState, bool atCommit)
 {
     QString text = err.databaseText().trimmed();
     if (text.isEmpty())
         text = err.text().trimmed();
-    const QString code = err.nativeErrorCode();
-    bool lost = code.contains(QLatin1String("08"));
+    bool lost = dberrors::classify(sqlState) == dberrors::Kind::ConnectionLost;
     if (!lost) {
         QSqlQuery probe(ADO_DB());
         lost = !probe.exec(QStringLiteral("SELECT 1"));
@@ -296,11 +341,22 @@ SqlError TDataModule6::failure(const QSqlError &err, const QString &sql)
     }
     if (lost) {
         m_lost = true;
-        text = QStringLiteral("Соединение с сервером БД потеряно. Действие отменено, при следующем "
-                              "действии программа подключится заново.\n\n%1").arg(text);
+        // a COMMIT that got no answer may have been carried out: say so, never "cancelled"
+        text = atCommit
+                   ? QStringLiteral("Связь с сервером БД прервалась во время сохранения: сохранено ли действие, "
+                                    "неизвестно. Список перечитан — проверьте его, прежде чем повторять действие.\n\n"
+                                    "Сообщение сервера: %1").arg(text)
+                   : QStringLiteral("Соединение с сервером БД потеряно. Действие отменено, при следующем "
+                                    "действии программа подключится заново.\n\n%1").arg(text);
         emit connectionLost(text);
+        SqlError e(text, sql, true);
+        e.setOutcomeUnknown(atCommit);
+        e.setSqlState(sqlState);
+        return e;
     }
-    return SqlError(text, sql, lost);
+    SqlError e(dberrors::describe(sqlState, text), sql, false);
+    e.setSqlState(sqlState);
+    return e;
 }
 
 QSqlQuery TDataModule6::run(const QString &text)
@@ -310,7 +366,7 @@ QSqlQuery TDataModule6::run(const QString &text)
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.exec(text))
-        throw failure(q.lastError(), text);
+        throw failure(q.lastError(), text, statementState(q));
     return q;
 }
 
@@ -343,7 +399,7 @@ void TDataModule6::transaction(const std::function<void()> &body)
     } depth(m_depth);
     ensureConnected();
     if (!ADO_DB().transaction())
-        throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"));
+        throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"), connectionState());
     try {
         body();
     } catch (...) {
@@ -352,7 +408,7 @@ void TDataModule6::transaction(const std::function<void()> &body)
         throw;
     }
     if (!ADO_DB().commit()) {
-        const SqlError e = failure(ADO_DB().lastError(), QStringLiteral("COMMIT"));
+        const SqlError e = failure(ADO_DB().lastError(), QStringLiteral("COMMIT"), connectionState(), true);
         if (!m_lost)
             ADO_DB().rollback();
         throw e;
@@ -372,3 +428,12 @@ bool TDataModule6::setDelim(const QString &fromDatabase)
 }
 
 QString TDataModule6::SqlDecimal(const QString &text) const { return sql::decimalText(text); }
+
+void TDataModule6::setLockTimeout(int ms)
+{
+    m_lockTimeoutMs = ms;
+    if (ADO_DB().isOpen()) {
+        QSqlQuery q(ADO_DB());
+        q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms));
+    }
+}

@@ -65,6 +65,10 @@ public:
     // Decimal text for SQL (see sql::decimal); throws UserError.
     QString SqlDecimal(const QString &text) const;
 
+    // How long a statement waits for a row another session holds locked (5 s by default).
+    void setLockTimeout(int ms);
+    int lockTimeout() const { return m_lockTimeoutMs; }
+
     QString delim;  // as read, once accepted
 
     // --- shared statement objects and datasets -----------------------------------------------
@@ -108,7 +112,9 @@ private:
     friend class Command;
     QSqlQuery run(const QString &text);
     void ensureConnected();
-    SqlError failure(const QSqlError &err, const QString &sql);
+    SqlError failure(const QSqlError &err, const QString &sql, const QString &sqlState, bool atCommit = false);
+    static QString statementState(const QSqlQuery &q);
+    QString connectionState() const;
 
     QString m_connName;
     QString m_connString;
@@ -116,6 +122,7 @@ private:
     bool m_lost = false;
     bool m_everConnected = false;
     int m_depth = 0;
+    int m_lockTimeoutMs = 5000;
 };
 
 // Whether a user action's transaction is open on this thread: a handler guard inside it lets

@@ -25,11 +25,25 @@ public:
     const QString &text() const { return m_text; }
     const QString &statement() const { return m_statement; }
     bool connectionLost() const { return m_connectionLost; }
+    // The SQLSTATE the server gave (empty when none).
+    const QString &sqlState() const { return m_sqlState; }
+    void setSqlState(const QString &s) { m_sqlState = s; }
+    // The connection went while a COMMIT waited for its answer: the action may have been saved.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
+    void setOutcomeUnknown(bool on) { m_outcomeUnknown = on; }
 
 private:
     QString m_text;
     QString m_statement;
     bool m_connectionLost;
+    QString m_sqlState;
+    bool m_outcomeUnknown = false;
+};
+
+// A row changed or deleted by another user since the window read it: nothing was written.
+class ConflictError : public UserError {
+public:
+    using UserError::UserError;
 };
 
 // A fault of the program itself (a dataset opened without one of its parameters, ...): nothing

@@ -1,5 +1,6 @@
 #include "core/siteconfig.h"
 
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,6 +35,8 @@ SiteConfig SiteConfig::fromFile(const QString &path)
     if (!QFileInfo::exists(path))
         return c;
     c.path = path;
+    const QFileDevice::Permissions p = QFileInfo(path).permissions();
+    c.readableByOthers = p & (QFileDevice::ReadOther | QFileDevice::ReadGroup);
     QSettings s(path, QSettings::IniFormat);
     c.sysPassword = s.value(QStringLiteral("database/sys_password")).toString();
     c.port = s.value(QStringLiteral("database/port"), 5432).toInt();

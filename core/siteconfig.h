@@ -15,6 +15,8 @@ struct SiteConfig {
     QStringList readonlyLogins;
     int port = 5432;
     QString path;  // the file read, empty when none was found
+    // It holds passwords: true when users other than its owner may read it.
+    bool readableByOthers = false;
 
     static SiteConfig load();
     static SiteConfig fromFile(const QString &path);

@@ -33,9 +33,24 @@ QString quoted(const QString &s)
 
 }  // namespace
 
-Value text(const QString &s) { return Formatter::make(quoted(s)); }
+// A NUL would end the statement text early in the driver: refused, not truncated.
+static void refuseNul(const QString &s)
+{
+    if (s.contains(QChar(0)))
+        throw UserError(QStringLiteral("Текст содержит недопустимый символ (код 0). Удалите его."));
+}
 
-Value trimmed(const QString &s) { return Formatter::make(quoted(s.trimmed())); }
+Value text(const QString &s)
+{
+    refuseNul(s);
+    return Formatter::make(quoted(s));
+}
+
+Value trimmed(const QString &s)
+{
+    refuseNul(s);
+    return Formatter::make(quoted(s.trimmed()));
+}
 
 Value key(qint64 id)
 {
@@ -141,6 +156,18 @@ Value timestamp(const QDateTime &dt)
 Value flag(bool on) { return Formatter::make(on ? QStringLiteral("true") : QStringLiteral("false")); }
 
 Value null() { return Formatter::make(QStringLiteral("NULL")); }
+
+Value identifier(const char *name)
+{
+    const QString n = QString::fromUtf8(name);
+    for (QChar c : n)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit() || c == QLatin1Char('_')
+              || c == QLatin1Char('.')))
+            throw InternalError(QStringLiteral("Недопустимое имя «%1».").arg(n));
+    if (n.isEmpty())
+        throw InternalError(QStringLiteral("Пустое имя."));
+    return Formatter::make(n);
+}
 
 Value literal(const QVariant &v)
 {

@@ -56,6 +56,9 @@ Value null();
 // A fixed SQL expression written in the program ("now()::t_date").
 template <std::size_t N>
 Value expr(const char (&fixed)[N]);
+// A table or column name the program holds ("cmn_contractor.person"); only lower-case letters,
+// digits, "_" and "." pass.
+Value identifier(const char *name);
 // A dataset parameter's value by its type: numbers plain, text quoted, dates as date(), null NULL.
 Value literal(const QVariant &v);
 

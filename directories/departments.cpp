@@ -17,6 +17,7 @@ TForm31::TForm31(AppContext &ctx, QWidget *parent)
     setModes(ModeAdd, ModeChange);
     Edit1 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
     Edit2 = addText(QStringLiteral("Описание"), "s_description");
+    setMaxLength(Edit2, 4000);
     p_department = addLookup(QStringLiteral("Род. подразделение"), "id_parent", QStringLiteral("cmn_department.department"));
     p_department->table()->setObjectName(QStringLiteral("cb_department"));
     CheckBox1 = new QCheckBox(QStringLiteral("Склад"), this);

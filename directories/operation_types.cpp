@@ -11,6 +11,7 @@ TForm9::TForm9(AppContext &ctx, QWidget *parent)
     setModes(ModeAdd, ModeChange);
     Edit1 = addText(QStringLiteral("Операция"), "s_caption", Text::Trimmed, Need::Required);
     Edit2 = addText(QStringLiteral("Описание"), "s_description");
+    setMaxLength(Edit2, 4000);
     finishSetup();
 }
 

@@ -10,6 +10,7 @@ TForm27::TForm27(AppContext &ctx, QWidget *parent)
     setModes(ModeAdd, ModeChange);
     Edit1 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
     Edit2 = addText(QStringLiteral("Описание"), "s_description");
+    setMaxLength(Edit2, 4000);
     p_department = addLookup(QStringLiteral("Подразделение"), "id_department", QStringLiteral("cmn_department.department"));
     finishSetup();
 }

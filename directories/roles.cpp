@@ -15,6 +15,7 @@ TForm58::TForm58(AppContext &ctx, QWidget *parent)
     setModes(ModeAdd, ModeChange);
     Button2->setText(QStringLiteral("Выход"));
     Edit1 = addText(QStringLiteral("Ситемное имя"), "s_name", Text::Trimmed, Need::Required);
+    setMaxLength(Edit1, 30);
     Edit2 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
     CheckBox1 = new QCheckBox(QStringLiteral("Активна"), this);
     addWidgetRow(CheckBox1);
@@ -69,7 +70,7 @@ void RolesList::Button3Click()
             if (holders > 0)
                 throw UserError(QStringLiteral("Роль «%1» назначена работникам (%2). Назначьте им другую роль, "
                                                "затем удалите эту.").arg(caption).arg(holders));
-            dm().execute(sql::Sql("delete from adm_role.roles where id=") << sql::key(id));
+            deleteRow(sql::Sql("delete from adm_role.roles where id=") << sql::key(id));
         });
     });
 }

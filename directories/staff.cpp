@@ -26,8 +26,10 @@ TForm2::TForm2(AppContext &ctx, QWidget *parent)
 
 void TForm2::addColumns(sql::Statement &st) const
 {
-    st.text("s_caption", Edit1->text().trimmed() + QLatin1Char(' ') + Edit2->text().trimmed() + QLatin1Char(' ')
-                             + Edit3->text().trimmed());
+    const QString full = Edit1->text().trimmed() + QLatin1Char(' ') + Edit2->text().trimmed() + QLatin1Char(' ')
+                         + Edit3->text().trimmed();
+    checkLength(QStringLiteral("ФИО (фамилия, имя и отчество вместе)"), full, 254);
+    st.text("s_caption", full);
     EditForm::addColumns(st);
 }
 
@@ -74,6 +76,6 @@ void TForm5::Button3Click()
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
         deleteCurrent(QStringLiteral("Удалить работника?"),
-                      [&] { dm().execute(sql::Sql("delete from cmn_contractor.person where id =") << sql::key(id)); });
+                      [&] { deleteRow(sql::Sql("delete from cmn_contractor.person where id =") << sql::key(id)); });
     });
 }

@@ -1,18 +1,60 @@
--- Every login of the client is a member of plenor_user (created with the cluster's roles).
+-- Access groups, each a database role with the rights its meaning in the client implies (the
+-- group roles and the logins' memberships are the cluster's, made by scripts/dbinit.sh):
+--   plenor_readonly  reads everything, writes nothing
+--   plenor_acceptor  + the operational data (orders, journal, timesheet, stock, purchasing) and
+--                    the items' cost price that stock acceptance moves
+--   plenor_user      + the directories and the catalogue (the ordinary user)
+--   plenor_full      + clearing the operational data, the build stamp, the logins' table
+-- Each group is a member of the one above it in this list. Run again on an existing database, it
+-- takes back what the roles had before and grants anew.
 DO $$
-DECLARE s text;
-BEGIN
-    FOR s IN SELECT nspname FROM pg_namespace
-              WHERE nspname IN ('public', 'adm_user', 'adm_role', 'cmn_contractor', 'cmn_department',
+DECLARE
+    s text;
+    g text;
+    all_schemas text[] := ARRAY['public', 'adm_user', 'adm_role', 'cmn_contractor', 'cmn_department',
                                 'hrms_staffpos', 'cmn_inventory_items', 'cmn_msm', 'cmn_gds_and_srv',
                                 'mnf_operation', 'mnf_proc_tech', 'mnf_app', 'mnf_doc', 'accounts_dep',
-                                'stk_stocks', 'stk_purchase')
-    LOOP
-        EXECUTE format('GRANT USAGE ON SCHEMA %I TO plenor_user', s);
-        EXECUTE format('GRANT ALL ON ALL TABLES IN SCHEMA %I TO plenor_user', s);
-        EXECUTE format('GRANT ALL ON ALL SEQUENCES IN SCHEMA %I TO plenor_user', s);
-        EXECUTE format('GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %I TO plenor_user', s);
+                                'stk_stocks', 'stk_purchase'];
+    operational text[] := ARRAY['mnf_app', 'accounts_dep', 'stk_stocks', 'stk_purchase'];
+    directories text[] := ARRAY['adm_role', 'cmn_contractor', 'cmn_department', 'hrms_staffpos',
+                                'cmn_inventory_items', 'cmn_msm', 'cmn_gds_and_srv', 'mnf_operation',
+                                'mnf_proc_tech'];
+BEGIN
+    FOREACH s IN ARRAY all_schemas LOOP
+        FOREACH g IN ARRAY ARRAY['plenor_readonly', 'plenor_acceptor', 'plenor_user', 'plenor_full'] LOOP
+            EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', s, g);
+            EXECUTE format('REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM %I', s, g);
+            EXECUTE format('REVOKE ALL ON ALL FUNCTIONS IN SCHEMA %I FROM %I', s, g);
+        END LOOP;
+        EXECUTE format('REVOKE ALL ON ALL FUNCTIONS IN SCHEMA %I FROM PUBLIC', s);
+        EXECUTE format('GRANT USAGE ON SCHEMA %I TO plenor_readonly', s);
+        EXECUTE format('GRANT SELECT ON ALL TABLES IN SCHEMA %I TO plenor_readonly', s);
+        EXECUTE format('GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %I TO plenor_acceptor', s);
     END LOOP;
+    -- reading functions for everyone
+    GRANT EXECUTE ON FUNCTION accounts_dep.get_gds_from_by_smena(integer) TO plenor_readonly;
+    GRANT EXECUTE ON FUNCTION accounts_dep.get_reminder_qty_by_smena(integer, numeric, text) TO plenor_readonly;
+
+    FOREACH s IN ARRAY operational LOOP
+        EXECUTE format('GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO plenor_acceptor', s);
+        EXECUTE format('GRANT USAGE ON ALL SEQUENCES IN SCHEMA %I TO plenor_acceptor', s);
+        EXECUTE format('GRANT TRUNCATE ON ALL TABLES IN SCHEMA %I TO plenor_full', s);
+    END LOOP;
+    GRANT INSERT, UPDATE, DELETE ON mnf_proc_tech.tp_operation TO plenor_acceptor;
+    GRANT TRUNCATE ON mnf_proc_tech.tp_operation TO plenor_full;
+    GRANT USAGE ON ALL SEQUENCES IN SCHEMA mnf_proc_tech TO plenor_acceptor;
+    GRANT UPDATE (cost_price) ON cmn_inventory_items.inventory_items TO plenor_acceptor;
+
+    FOREACH s IN ARRAY directories LOOP
+        EXECUTE format('GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO plenor_user', s);
+        EXECUTE format('GRANT USAGE ON ALL SEQUENCES IN SCHEMA %I TO plenor_user', s);
+    END LOOP;
+
+    GRANT INSERT, UPDATE, DELETE ON ver TO plenor_full;
+    GRANT INSERT, UPDATE, DELETE ON adm_user.users TO plenor_full;
+    GRANT EXECUTE ON FUNCTION truncate_tables(text) TO plenor_full;
+    REVOKE EXECUTE ON FUNCTION truncate_tables(text) FROM plenor_acceptor;
+
     -- Dates in SQL text are written day first.
     EXECUTE format('ALTER DATABASE %I SET datestyle = %L', current_database(), 'ISO, DMY');
 END $$;

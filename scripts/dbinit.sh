@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Creates the roles and one database of the enterprise in a running private cluster.
 #   dbinit.sh CLUSTER_DIR PORT DBNAME SITE_CONFIG [--demo]
-# Roles: sys (owner of the database, password from the site configuration), the group
-# plenor_user, and with --demo one login per access group plus an ordinary one (passwords from
-# the site configuration's [demo] section). Idempotent: an existing database is left as it is.
+# Roles: sys (owner of the database, password from the site configuration), the access-group
+# roles plenor_readonly < plenor_acceptor < plenor_user < plenor_full (each a member of the one
+# before it; their rights are schema/60_grants.sql), and with --demo one login per name of the
+# site configuration's [demo] section, put into the group its [groups] lists give it (read-only
+# before acceptor before full; any other name an ordinary user). Idempotent: an existing
+# database keeps its data; the grants are applied anew.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd); root=$(dirname "$here")
 dir=$(realpath "${1:?cluster dir}"); port=${2:?port}; db=${3:?db}; conf=${4:?site config}; demo=${5:-}
@@ -11,20 +14,38 @@ dir=$(realpath "${1:?cluster dir}"); port=${2:?port}; db=${3:?db}; conf=${4:?sit
 ini() {  # section key
   awk -F'=' -v s="[$1]" -v k="$2" '$0==s{f=1;next} /^\[/{f=0} f && $1==k {sub(/^[^=]*=/,""); print; exit}' "$conf"
 }
-# notices ("already exists, skipping") are no news on a re-run
-export PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=warning"
+# notices and warnings ("already exists", "is not a member") are no news on a re-run
+export PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=error"
+export PGPASSFILE="$dir/pgpass"
 psql_admin() { psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "$@"; }
 
 sys_pw=$(ini database sys_password)
 [ -n "$sys_pw" ] || { echo "dbinit: no sys_password in $conf" >&2; exit 1; }
 
+groups="plenor_readonly plenor_acceptor plenor_user plenor_full"
+in_list() {  # key login
+  ini groups "$1" | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -qxF -- "$2"
+}
+group_of() {
+  if in_list readonly_logins "$1"; then echo plenor_readonly
+  elif in_list acceptor_logins "$1"; then echo plenor_acceptor
+  elif in_list full_logins "$1"; then echo plenor_full
+  else echo plenor_user; fi
+}
 role_sql() {  # name password extra
   printf "DO \$\$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %s) THEN CREATE ROLE %s LOGIN; END IF; END \$\$;\n" "'$1'" "\"$1\""
-  printf "ALTER ROLE %s LOGIN PASSWORD %s %s;\nGRANT plenor_user TO %s;\n" "\"$1\"" "'${2//\'/\'\'}'" "$3" "\"$1\""
+  printf "ALTER ROLE %s LOGIN PASSWORD %s %s;\n" "\"$1\"" "'${2//\'/\'\'}'" "$3"
+  for g in $groups; do printf "REVOKE %s FROM %s;\n" "$g" "\"$1\""; done
+  printf "GRANT %s TO %s;\n" "$(group_of "$1")" "\"$1\""
 }
 
 {
-  echo "DO \$\$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'plenor_user') THEN CREATE ROLE plenor_user NOLOGIN; END IF; END \$\$;"
+  prev=""
+  for g in $groups; do
+    echo "DO \$\$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$g') THEN CREATE ROLE $g NOLOGIN; END IF; END \$\$;"
+    [ -n "$prev" ] && echo "GRANT $prev TO $g;"
+    prev=$g
+  done
   role_sql sys "$sys_pw" "CREATEDB"
   if [ "$demo" = "--demo" ]; then
     for login in $(awk -F'=' '/^\[demo\]/{f=1;next} /^\[/{f=0} f && NF>1 {print $1}' "$conf"); do
@@ -34,6 +55,8 @@ role_sql() {  # name password extra
 } | psql_admin -d postgres >/dev/null
 
 if psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'" | grep -q 1; then
+  PGPASSWORD="$sys_pw" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U sys -d "$db" \
+    -f "$root/schema/60_grants.sql" >/dev/null || { echo "dbinit: applying the grants failed" >&2; exit 1; }
   exit 0
 fi
 psql_admin -d postgres -c "CREATE DATABASE \"$db\" OWNER sys" >/dev/null

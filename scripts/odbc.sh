@@ -35,6 +35,7 @@ UnknownsAsLongVarchar=0
 MaxVarcharSize=255
 MaxLongVarcharSize=8190
 UseDeclareFetch=0
+LFConversion=0
 UseServerSidePrepare=1
 LowerCaseIdentifier=0
 Debug=0

@@ -5,7 +5,9 @@
 #   pgctl.sh stop   DIR   stop it (harmless when not running)
 #   pgctl.sh status DIR
 # Run as root, the server runs as the unprivileged system user "postgres" (initdb refuses root).
-# Clients connect over TCP to 127.0.0.1:PORT or through the socket in DIR.
+# Clients connect over TCP to 127.0.0.1:PORT or through the socket in DIR; both ask for a
+# password. The superuser's (random, made at init) is in DIR/pgpass, readable by its owner only:
+# the scripts point PGPASSFILE at it. The socket folder is open to the server's own user only.
 set -euo pipefail
 cmd=${1:?usage: pgctl.sh init|start|stop|status DIR [PORT]}
 dir=$(realpath -m "${2:?cluster folder}")
@@ -26,15 +28,20 @@ case "$cmd" in
       # the server user must be able to reach the folder
       p="$dir"; while [ "$p" != "/" ]; do p=$(dirname "$p"); chmod o+x "$p" 2>/dev/null || true; done
     fi
-    as_owner "$bin/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 \
-      --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 \
+    pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+    (umask 077; printf '%s\n' "$pw" >"$dir/superuser.pw"; printf '*:*:*:postgres:%s\n' "$pw" >"$dir/pgpass")
+    [ "$(id -u)" = 0 ] && chown postgres "$dir/superuser.pw"
+    as_owner "$bin/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 --pwfile="$dir/superuser.pw" \
+      --auth-local=scram-sha-256 --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
+    rm -f "$dir/superuser.pw"
+    chmod 700 "$dir"
     ;;
   start)
     [ -n "$port" ] || { echo "pgctl: start needs a port" >&2; exit 1; }
     if as_owner "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then exit 0; fi
     as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
-      -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c fsync=off -c max_connections=60" \
+      -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c unix_socket_permissions=0700 -c fsync=off -c max_connections=60" \
       start >/dev/null || { tail -20 "$dir/server.log" >&2; exit 1; }
     ;;
   stop)

@@ -10,7 +10,8 @@ trap cleanup EXIT
 # a free loopback port
 port=$((20000 + RANDOM % 20000))
 while (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((20000 + RANDOM % 20000)); done
-cat >"$work/site.ini" <<INI
+# it holds passwords: unreadable by others from its first byte
+(umask 077; cat >"$work/site.ini") <<INI
 [database]
 sys_password=testsys
 port=$port
@@ -25,6 +26,7 @@ chief=chief1
 acc1=acc1pw
 viewer=viewer1
 plain=plain1
+o;dd{b}=odd1
 INI
 scripts/pgctl.sh init "$work/pg"
 scripts/pgctl.sh start "$work/pg" "$port"
@@ -33,7 +35,7 @@ PGOPTIONS="-c client_min_messages=warning" scripts/dbinit.sh "$work/pg" "$port" 
 scripts/dbinit.sh "$work/pg" "$port" plenor_demo_tpl "$work/site.ini" --demo >/dev/null
 
 # the data sources point at a database of their own (a template must stay free for cloning)
-psql -X -q -h "$work/pg" -p "$port" -U postgres -d postgres -c "CREATE DATABASE plenor_dsn TEMPLATE plenor_tpl OWNER sys" >/dev/null
+PGPASSFILE="$work/pg/pgpass" psql -X -q -h "$work/pg" -p "$port" -U postgres -d postgres -c "CREATE DATABASE plenor_dsn TEMPLATE plenor_tpl OWNER sys" >/dev/null
 DSN_NAMES="plenor_erp_dev plenor_test" scripts/odbc.sh inidir "$work/odbc" "$port" plenor_dsn
 export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
 export PLENOR_TEST_PGPORT=$port PLENOR_TEST_SOCKET="$work/pg" PLENOR_SITE_CONFIG="$work/site.ini"

@@ -8,6 +8,7 @@
 #include "directories/positions.h"
 #include "directories/roles.h"
 #include "directories/staff.h"
+#include "drive.h"
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "typing.h"
@@ -35,16 +36,7 @@ class TestDirectories : public QObject {
 
     // Queues what the user does inside the next modal window.
     template <class W>
-    void inside(std::function<void(W *)> act)
-    {
-        sh->modals << [act](QDialog *d) {
-            W *w = qobject_cast<W *>(d);
-            if (!w)
-                qFatal("unexpected window %s", d->metaObject()->className());
-            act(w);
-            return d->result();
-        };
-    }
+    void inside(std::function<void(W *)> act) { ::inside<W>(*sh, act); }
     void openList(ListForm *w, Dataset &ds)
     {
         w->Tag = 0;
@@ -526,6 +518,7 @@ private slots:
                  QStringLiteral("1|-|1"));
         // deactivate: d_end today, d_begin kept
         db->exec(QStringLiteral("update adm_role.roles set d_begin = '2025-01-01'"));
+        dm().role.reopen();     // as a list reads itself after another user's change
         admin->Button2Click();  // untouched editor: nothing queued, closes without saving
         inside<TForm58>([](TForm58 *e) {
             QCOMPARE(e->Edit1->text(), QStringLiteral("weld"));

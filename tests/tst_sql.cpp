@@ -1,4 +1,5 @@
 #include "core/datamodule.h"
+#include "core/dberrors.h"
 #include "core/errors.h"
 #include "core/rowfilter.h"
 #include "core/sql.h"
@@ -203,6 +204,46 @@ private slots:
             if (f.isEmpty() || f.matches([&](int field) -> const QVariant & { return rows[r][field]; }))
                 got += QChar(u'a' + r);
         QCOMPARE(got, matching);
+    }
+
+    // The server's refusals in the user's words, the server's text kept as the detail.
+    void refusalsInTheUsersWords_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("still referenced") << "23503"
+            << "ERROR: update or delete on table \"jur_person\" violates foreign key constraint \"x\" on table \"app_doc\"\n"
+               "DETAIL: Key (id)=(2) is still referenced from table \"app_doc\".;\nError while executing the query"
+            << "Запись нельзя удалить: на неё ссылаются записи раздела «Заявки».";
+        QTest::newRow("chosen row gone") << "23503"
+            << "ERROR: insert or update on table \"staffpos\" violates foreign key constraint \"y\"\n"
+               "DETAIL: Key (fk_id_department)=(7) is not present in table \"department\"."
+            << "Выбранная запись раздела «Подразделения» не найдена";
+        QTest::newRow("unique") << "23505" << "ERROR: duplicate key value violates unique constraint \"users_s_name_key\""
+            << "Такая запись уже есть в разделе «Пользователи».";
+        QTest::newRow("not null") << "23502" << "ERROR: null value in column \"s_caption\" of relation \"roles\" violates not-null constraint"
+            << "Не заполнено поле «Наименование» (раздел «Роли»).";
+        QTest::newRow("too long") << "22001" << "ERROR: value too long for type character varying(30)" << "Текст длиннее";
+        QTest::newRow("overflow") << "22003" << "ERROR: numeric field overflow" << "Число слишком велико";
+        QTest::newRow("lock timeout") << "55P03" << "ERROR: canceling statement due to lock timeout" << "Запись сейчас изменяет";
+        QTest::newRow("rights") << "42501" << "ERROR: permission denied for table ver"
+            << "Недостаточно прав: вашей учётной записи не разрешено изменять раздел «Версия программы».";
+        QTest::newRow("deadlock") << "40P01" << "ERROR: deadlock detected" << "Действие столкнулось";
+        QTest::newRow("our own refusal") << "P0001" << "ERROR: Подразделение «А» не может быть родительским для самого себя.;\nError while executing the query"
+            << "Подразделение «А» не может быть родительским для самого себя.";
+        QTest::newRow("anything else") << "XX000" << "ERROR: something odd" << "Сервер БД отказал";
+    }
+    void refusalsInTheUsersWords()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, server);
+        QFETCH(QString, sentence);
+        const QString text = dberrors::describe(state, server);
+        QVERIFY2(text.startsWith(sentence), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Error while executing the query")));
+        if (state != QLatin1String("P0001"))
+            QVERIFY2(text.contains(QStringLiteral("Сообщение сервера: ")), qPrintable(text));
     }
 };
 

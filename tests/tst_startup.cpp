@@ -111,7 +111,7 @@ private slots:
     {
         const QString cs = connstrings::driverForm(QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("a;b"),
                                                    QStringLiteral("p}w{;"));
-        QVERIFY(cs.contains(QLatin1String(";UID={a;b};PWD={p}}w{;};")));
+        QVERIFY2(cs.contains(QLatin1String(";pqopt={user='a;b'};PWD={p}}w{;};")), qPrintable(cs));
         QCOMPARE(connstrings::odbcValue(QStringLiteral("plain")), QStringLiteral("plain"));
     }
 

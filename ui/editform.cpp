@@ -1,6 +1,7 @@
 #include "ui/editform.h"
 
 #include "core/datamodule.h"
+#include "core/errors.h"
 #include "ui/context.h"
 #include "ui/lookups.h"
 #include "ui/shell.h"
@@ -44,8 +45,10 @@ void EditForm::setModes(int add, int change)
 QLineEdit *EditForm::addText(const QString &label, const char *column, Text how, Need need, const char *listField)
 {
     auto *e = new QLineEdit(this);
+    e->setMaxLength(254);
     addRow(label, e);
     Field f;
+    f.label = label;
     f.column = column;
     f.listField = QString::fromUtf8(listField ? listField : column);
     f.how = how;
@@ -61,6 +64,7 @@ TableLookup *EditForm::addLookup(const QString &label, const char *column, const
     auto *l = new TableLookup(m_ctx.dm, table, this);
     addRow(label, l);
     Field f;
+    f.label = label;
     f.column = column;
     f.listField = QString::fromUtf8(listField ? listField : column);
     f.need = need;
@@ -68,6 +72,20 @@ TableLookup *EditForm::addLookup(const QString &label, const char *column, const
     f.lookup = l;
     m_fields << f;
     return l;
+}
+
+void EditForm::setMaxLength(QLineEdit *box, int characters)
+{
+    box->setMaxLength(characters);
+    for (Field &f : m_fields)
+        if (f.edit == box)
+            f.maxLength = characters;
+}
+
+void EditForm::checkLength(const QString &label, const QString &text, int characters)
+{
+    if (text.toUcs4().size() > characters)
+        throw UserError(QStringLiteral("Поле «%1» длиннее %2 символов. Сократите текст.").arg(label).arg(characters));
 }
 
 void EditForm::addRow(const QString &label, QWidget *w)
@@ -82,6 +100,7 @@ void EditForm::fillForAdd()
 {
     Tag = m_addMode;
     m_rowId = 0;
+    m_version.clear();
     openLookups();
     clearFields();
 }
@@ -90,6 +109,7 @@ void EditForm::fillForChange(const Dataset &row)
 {
     Tag = m_changeMode;
     m_rowId = row.asKey(QStringLiteral("id"));
+    m_version = row.asString(QStringLiteral("row_version"));
     openLookups();
     loadFields(row);
 }
@@ -128,18 +148,34 @@ bool EditForm::complete() const
 void EditForm::addColumns(sql::Statement &st) const
 {
     for (const Field &f : m_fields) {
-        if (f.edit)
-            st.set(f.column, f.how == Text::Trimmed ? sql::trimmed(f.edit->text()) : sql::text(f.edit->text()));
-        else
+        if (f.edit) {
+            const QString text = f.how == Text::Trimmed ? f.edit->text().trimmed() : f.edit->text();
+            checkLength(f.label, text, f.maxLength);
+            if (text.contains(QChar(0)))
+                throw UserError(QStringLiteral("Поле «%1» содержит недопустимый символ (код 0). Удалите его.").arg(f.label));
+            st.set(f.column, sql::text(text));
+        } else
             st.key(f.column, f.lookup->keyId());
     }
 }
 
+// A change is written only over the version of the row the user saw: otherwise a colleague's
+// save in between would be reverted without a word.
 void EditForm::write()
 {
     sql::Statement st = sql::Statement::write(adding(), m_table, m_rowId);
+    if (!adding() && !m_version.isEmpty())
+        st.where("xmin::text", sql::text(m_version));
     addColumns(st);
-    dm().execute(st.sql());
+    if (dm().execute(st.sql()) == 0 && !adding()) {
+        const bool exists = dm().scalar(sql::Sql("select count(*) from ") << sql::identifier(m_table)
+                                        << " where id=" << sql::key(m_rowId)).toInt() > 0;
+        throw ConflictError(exists ? QStringLiteral("Запись изменил другой пользователь после того, как вы её открыли. "
+                                                    "Ваши изменения не записаны, чтобы не затереть его; список "
+                                                    "обновлён — откройте запись снова.")
+                                   : QStringLiteral("Запись удалил другой пользователь. Ваши изменения не записаны; "
+                                                    "список обновлён."));
+    }
 }
 
 void EditForm::openLookups()
@@ -163,7 +199,19 @@ void EditForm::Button1Click()
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
-        dm().transaction([this] { write(); });
+        try {
+            dm().transaction([this] { write(); });
+        } catch (const ConflictError &e) {
+            shell().error(this, e.text());
+            done(Stale);
+            return;
+        } catch (const SqlError &e) {
+            if (!e.outcomeUnknown())
+                throw;
+            shell().error(this, e.text());
+            done(Stale);
+            return;
+        }
         accept();
     });
 }

@@ -27,6 +27,10 @@ public:
     QPushButton *Button1;  // "Записать"
     QPushButton *Button2;  // "Отмена" / "Выход"
 
+    // The result of a showing that wrote nothing because the row changed under it (or the
+    // outcome of the save is unknown): the list reads itself again all the same.
+    enum { Stale = 2 };
+
     // The mode numbers of adding and changing (each directory has its own).
     void setModes(int add, int change);
     int addMode() const { return m_addMode; }
@@ -48,6 +52,11 @@ protected:
     // is given.
     QLineEdit *addText(const QString &label, const char *column, Text how = Text::Trimmed,
                        Need need = Need::Optional, const char *listField = nullptr);
+    // The column's length in characters (254 unless set): the box takes no more, and a longer
+    // text is refused with the field's name.
+    void setMaxLength(QLineEdit *box, int characters);
+    // Refuses a text longer than its column, naming the field.
+    static void checkLength(const QString &label, const QString &text, int characters);
     // A lookup over a whole directory table for a key column; 0 is written when nothing is
     // chosen. keepOnAdd: "Добавить" leaves the last choice in place.
     TableLookup *addLookup(const QString &label, const char *column, const QString &table,
@@ -79,6 +88,8 @@ protected:
 
 private:
     struct Field {
+        QString label;
+        int maxLength = 254;
         const char *column;
         QString listField;
         Text how = Text::Trimmed;
@@ -92,4 +103,5 @@ private:
     int m_addMode = 1;
     int m_changeMode = 0;
     qint64 m_rowId = 0;
+    QString m_version;  // the row's version as the list read it
 };

@@ -1,6 +1,7 @@
 #include "ui/listform.h"
 
 #include "core/datamodule.h"
+#include "core/errors.h"
 #include "ui/context.h"
 #include "ui/editform.h"
 #include "ui/shell.h"
@@ -97,7 +98,7 @@ void ListForm::Button3Click()
         if (m_delete.isEmpty() || m_ds.isEmpty())
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
-        deleteCurrent(QStringLiteral("Удалить строку?"), [&] { dm().execute(sql::Sql(m_delete) << sql::key(id)); });
+        deleteCurrent(QStringLiteral("Удалить строку?"), [&] { deleteRow(sql::Sql(m_delete) << sql::key(id)); });
     });
 }
 
@@ -118,7 +119,7 @@ void ListForm::openEditor(bool adding)
     else
         m_editor->fillForChange(m_ds);
     const int r = m_editor->showModal(this);
-    if (r == QDialog::Accepted)
+    if (r == QDialog::Accepted || r == EditForm::Stale)
         m_ds.reopen();
     if (!adding)
         DBGridEh1->restoreRow();
@@ -130,10 +131,36 @@ void ListForm::deleteCurrent(const QString &question, const std::function<void()
         return;
     DBGridEh1->rememberRow();
     if (shell().question(this, QStringLiteral("Удаление"), question)) {
-        dm().transaction(statements);
+        try {
+            dm().transaction(statements);
+        } catch (const ConflictError &) {
+            rereadAfterFailure();
+            throw;
+        } catch (const SqlError &e) {
+            if (e.outcomeUnknown())
+                rereadAfterFailure();
+            throw;
+        }
         m_ds.reopen();
     }
     DBGridEh1->restoreRow();
+}
+
+void ListForm::deleteRow(const sql::Sql &statement)
+{
+    if (dm().execute(statement) == 0)
+        throw ConflictError(QStringLiteral("Запись уже удалил другой пользователь. Список обновлён."));
+}
+
+// The list as the server has it now, so the user sees what really happened; a failure to read
+// it stays behind the message that is on its way.
+void ListForm::rereadAfterFailure()
+{
+    try {
+        m_ds.reopen();
+        DBGridEh1->restoreRow();
+    } catch (...) {
+    }
 }
 
 PickResult ListForm::pick(QWidget *opener, int mode)

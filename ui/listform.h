@@ -70,6 +70,9 @@ protected:
     // Remembers the row, asks the question under "Удаление", runs the statement(s) as one action
     // on Yes, reopens the list; goes back to the row when the list is not empty.
     void deleteCurrent(const QString &question, const std::function<void()> &statements);
+    // Runs a delete of the current row; a row already gone is a ConflictError.
+    void deleteRow(const sql::Sql &statement);
+    void rereadAfterFailure();
 
     TDataModule6 &dm() const;
     AppContext &m_ctx;

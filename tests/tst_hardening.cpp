@@ -1,0 +1,494 @@
+#include "app/login.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "core/errors.h"
+#include "directories/contractors.h"
+#include "directories/departments.h"
+#include "directories/operation_types.h"
+#include "directories/roles.h"
+#include "directories/staff.h"
+#include "drive.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+#include "ui/lookups.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// What a trusted multi-user system must also do: rights the server enforces, two workstations on
+// one row, bounded waits on locks, a lost COMMIT told as such, data that comes back as it went in.
+class TestHardening : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedShell> sh;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TForm1> main;
+
+    template <class W>
+    W *w() { return main->ctx.registry.window<W>(); }
+    TDataModule6 &dm() { return *main->DataModule6; }
+    QString one(const QString &sql) { return db->scalar(sql).toString(); }
+    int count(const QString &sql) { return db->scalar(sql).toInt(); }
+
+    void makeMain(const QString &tpl = QStringLiteral("plenor_tpl"))
+    {
+        main.reset();
+        db.reset();
+        db = std::make_unique<TestDb>(tpl);
+        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
+                                        testenv::connString(db->name()));
+        createWindows(*main);
+        main->terminate = [] {};
+        dm().setLockTimeout(400);
+    }
+    void openList(ListForm *l)
+    {
+        l->Tag = 0;
+        l->dataset().close();
+        l->dataset().open();
+        l->EditSearch->clear();
+    }
+    int contractor(const QString &caption)
+    {
+        return count(QStringLiteral("select id from cmn_contractor.jur_person where s_caption='%1'").arg(caption));
+    }
+
+    // A second workstation: its own connection, its own transactions.
+    struct Other {
+        QString name;
+        QSqlDatabase db;
+        explicit Other(const QString &database)
+            : name(QStringLiteral("other_") + database),
+              db(QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name))
+        {
+            db.setDatabaseName(testenv::connString(database));
+            if (!db.open())
+                qFatal("second session: %s", qPrintable(db.lastError().text()));
+        }
+        ~Other()
+        {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+        void exec(const QString &sql)
+        {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                qFatal("second session: %s", qPrintable(q.lastError().text()));
+        }
+    };
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init() { sh = std::make_unique<ScriptedShell>(); }
+    void cleanup()
+    {
+        main.reset();
+        db.reset();
+        sh.reset();
+    }
+
+    // --- data comes back as it went in ---------------------------------------------------------
+
+    void hostileTexts_data()
+    {
+        QTest::addColumn<QString>("editor");  // contractor: full name as typed; type: description trimmed
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");  // what the column must hold; "!" refused with a message
+        const QStringList editors{QStringLiteral("contractor"), QStringLiteral("operation type")};
+        const QString z254(254, QChar(0x416)), z255(255, QChar(0x416));
+        for (const QString &e : editors) {
+            auto row = [&](const char *name, const QString &text, const QString &stored) {
+                QTest::addRow("%s: %s", qPrintable(e), name) << e << text << stored;
+            };
+            row("apostrophes", QStringLiteral("O'Neil ''quoted'' '"), QStringLiteral("O'Neil ''quoted'' '"));
+            row("backslashes", QStringLiteral("C:\\new\\table\\"), QStringLiteral("C:\\new\\table\\"));
+            row("dollar quoting", QStringLiteral("$$; drop table ver; $$"), QStringLiteral("$$; drop table ver; $$"));
+            row("odbc escapes", QStringLiteral("{fn now()} {d '2020-01-01'}"), QStringLiteral("{fn now()} {d '2020-01-01'}"));
+            row("question marks", QStringLiteral("why? ?? ?1 :x"), QStringLiteral("why? ?? ?1 :x"));
+            row("like wildcards", QStringLiteral("100% _under_"), QStringLiteral("100% _under_"));
+            row("tabs and line feeds", QStringLiteral("a\tb\nc\r\nd"), QStringLiteral("a\tb\nc\r\nd"));
+            row("254 Cyrillic letters", z254, z254);
+            // the name box holds its column's 254; the description takes 4000
+            row("255 Cyrillic letters", z255, e == QLatin1String("contractor") ? z254 : z255);
+            row("emoji", QStringLiteral("ключ 🔑 ok"), QStringLiteral("ключ 🔑 ok"));
+            row("NUL", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("!"));
+        }
+    }
+    void hostileTexts()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        makeMain();
+        const bool contractors = editor == QLatin1String("contractor");
+        ListForm *list = contractors ? static_cast<ListForm *>(w<TForm34>()) : w<TForm8>();
+        openList(list);
+        const QString column = contractors ? QStringLiteral("s_full_caption") : QStringLiteral("s_description");
+        const QString table = contractors ? QStringLiteral("cmn_contractor.jur_person") : QStringLiteral("mnf_operation.operation_type");
+        const int before = count(QStringLiteral("select count(*) from ") + table);
+        auto fill = [&](QDialog *d) {
+            if (contractors) {
+                auto *e = static_cast<TForm14 *>(d);
+                e->Edit2->setText(QStringLiteral("hostile"));
+                e->Edit1->setText(text);
+            } else {
+                auto *e = static_cast<TForm9 *>(d);
+                e->Edit1->setText(QStringLiteral("hostile"));
+                e->Edit2->setText(text);
+            }
+        };
+        sh->modals << [&](QDialog *d) {
+            fill(d);
+            static_cast<EditForm *>(d)->Button1Click();
+            return d->result();
+        };
+        list->Button1Click();
+        if (stored == QLatin1String("!")) {
+            QCOMPARE(sh->messages.size(), 1);
+            QVERIFY2(sh->lastText().contains(QStringLiteral("код 0")), qPrintable(sh->lastText()));
+            QCOMPARE(count(QStringLiteral("select count(*) from ") + table), before);
+            return;
+        }
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        const QString hex = QStringLiteral("select encode(convert_to(%1, 'UTF8'), 'hex') from %2 where s_caption='hostile'")
+                                .arg(column, table);
+        QCOMPARE(one(hex), QString::fromLatin1(stored.toUtf8().toHex()));
+        // opened and saved again unchanged, it stays byte for byte
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("hostile")));
+        sh->modals << [](QDialog *d) {
+            static_cast<EditForm *>(d)->Button1Click();
+            return d->result();
+        };
+        list->Button2Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(one(hex), QString::fromLatin1(stored.toUtf8().toHex()));
+    }
+
+    // --- rights the server enforces ---------------------------------------------------------------
+
+    void accessGroupsThroughTheServer_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("read-only reads") << "viewer" << "viewer1" << "select count(*) from cmn_contractor.jur_person" << true;
+        QTest::newRow("read-only adds a contractor") << "viewer" << "viewer1"
+            << "insert into cmn_contractor.jur_person(s_caption) values ('x')" << false;
+        QTest::newRow("read-only enters an order") << "viewer" << "viewer1" << "insert into mnf_app.app_doc(id_jur_person) values (1)" << false;
+        QTest::newRow("acceptor adds a contractor") << "acc1" << "acc1pw"
+            << "insert into cmn_contractor.jur_person(s_caption) values ('x')" << false;
+        QTest::newRow("acceptor enters an order") << "acc1" << "acc1pw" << "insert into mnf_app.app_doc(id_jur_person) values (1)" << true;
+        QTest::newRow("acceptor moves a cost price") << "acc1" << "acc1pw"
+            << "update cmn_inventory_items.inventory_items set cost_price = cost_price" << true;
+        QTest::newRow("acceptor renames an item") << "acc1" << "acc1pw"
+            << "update cmn_inventory_items.inventory_items set marka = marka" << false;
+        QTest::newRow("ordinary adds a contractor") << "plain" << "plain1"
+            << "insert into cmn_contractor.jur_person(s_caption) values ('x')" << true;
+        QTest::newRow("ordinary clears the base") << "plain" << "plain1" << "select truncate_tables('mnf_app')" << false;
+        QTest::newRow("ordinary truncates a table") << "plain" << "plain1" << "truncate table accounts_dep.smena" << false;
+        QTest::newRow("ordinary rewrites the build stamp") << "plain" << "plain1" << "update ver set d = 29991231" << false;
+        QTest::newRow("ordinary remaps a login") << "plain" << "plain1" << "update adm_user.users set id_person = id_person" << false;
+        QTest::newRow("full rights rewrite the build stamp") << "chief" << "chief1" << "update ver set d = d" << true;
+        QTest::newRow("full rights clear the base") << "chief" << "chief1" << "select truncate_tables('stk_purchase')" << true;
+        QTest::newRow("a login named with ; { } logs in") << "o;dd{b}" << "odd1"
+            << "insert into cmn_contractor.jur_person(s_caption) values ('x')" << true;
+    }
+    void accessGroupsThroughTheServer()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, statement);
+        QFETCH(bool, allowed);
+        db = std::make_unique<TestDb>(TestDb::demo());
+        TDataModule6 as(nullptr, QStringLiteral("as_group"));
+        QVERIFY2(as.openConnection(testenv::connString(db->name(), login, password)), qPrintable(as.lastConnectError()));
+        QCOMPARE(as.scalar(sql::Sql("select current_user")).toString(), login);
+        const QString contractors = one(QStringLiteral("select count(*) from cmn_contractor.jur_person"));
+        const bool ok = userAction(as, [&] { as.execute(sql::Sql::stored(statement)); });
+        QCOMPARE(ok, allowed);
+        if (!allowed) {
+            QCOMPARE(sh->messages.size(), 1);
+            QVERIFY2(sh->lastText().startsWith(QStringLiteral("Недостаточно прав")), qPrintable(sh->lastText()));
+            QCOMPARE(one(QStringLiteral("select count(*) from cmn_contractor.jur_person")), contractors);
+        }
+    }
+
+    // The client's own windows under a read-only login: the server refuses, the user reads why.
+    void readOnlyLoginThroughTheWindows()
+    {
+        makeMain(TestDb::demo());
+        main->Form23->Edit1->setText(QStringLiteral("viewer"));
+        main->Form23->Edit2->setText(QStringLiteral("viewer1"));
+        main->Form23->Button1Click();
+        QCOMPARE(dm().scalar(sql::Sql("select current_user")).toString(), QStringLiteral("viewer"));
+        const QString before = one(QStringLiteral("select count(*) from mnf_app.app_doc"));
+        sh->answers << true;
+        main->entry(QStringLiteral("База/Очистить базу"))->trigger();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Недостаточно прав")), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select count(*) from mnf_app.app_doc")), before);
+        // the contractors' editor stays open with the typed values after the refusal
+        TForm34 *list = w<TForm34>();
+        openList(list);
+        const int rows = list->dataset().recordCount();
+        bool stayed = false;
+        inside<TForm14>(*sh, [&](TForm14 *e) {
+            e->Edit1->setText(QStringLiteral("Новый"));
+            e->Button1Click();
+            stayed = e->isVisible() && e->Edit1->text() == QStringLiteral("Новый");
+        });
+        list->Button1Click();
+        QVERIFY(stayed);
+        QCOMPARE(sh->messages.size(), 2);
+        QVERIFY(sh->lastText().contains(QStringLiteral("Контрагенты")));
+        QCOMPARE(list->dataset().recordCount(), rows);
+    }
+
+    // --- two workstations, one row --------------------------------------------------------------
+
+    void twoWorkstationsOneRow_data()
+    {
+        QTest::addColumn<QString>("theirs");  // what the other workstation did
+        QTest::addColumn<QString>("mine");    // edit or delete
+        QTest::addColumn<QString>("message");
+        QTest::newRow("edit after edit") << "update" << "edit" << "изменил другой пользователь";
+        QTest::newRow("edit after delete") << "delete" << "edit" << "удалил другой пользователь";
+        QTest::newRow("delete after delete") << "delete" << "delete" << "уже удалил другой пользователь";
+    }
+    void twoWorkstationsOneRow()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(QString, mine);
+        QFETCH(QString, message);
+        makeMain();
+        db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption, s_inn) values "
+                                "('Альфа','АО Альфа','1'),('Бета','ООО Бета','2')"));
+        TForm34 *list = w<TForm34>();
+        openList(list);
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Бета")));
+        const int id = contractor(QStringLiteral("Бета"));
+        // the colleague saves (or deletes) after this list was read
+        db->exec(theirs == QLatin1String("update")
+                     ? QStringLiteral("update cmn_contractor.jur_person set s_inn='их' where id=%1").arg(id)
+                     : QStringLiteral("delete from cmn_contractor.jur_person where id=%1").arg(id));
+        if (mine == QLatin1String("edit")) {
+            inside<TForm14>(*sh, [](TForm14 *e) {
+                e->Edit1->setText(QStringLiteral("ООО Бета (моё)"));
+                e->Button1Click();
+            });
+            list->Button2Click();
+        } else {
+            sh->answers << true;
+            list->Button3Click();
+        }
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().contains(message), qPrintable(sh->lastText()));
+        // nothing of the colleague's work is lost, and the list shows what is there now
+        if (theirs == QLatin1String("update")) {
+            QCOMPARE(one(QStringLiteral("select s_full_caption||'|'||s_inn from cmn_contractor.jur_person where id=%1").arg(id)),
+                     QStringLiteral("ООО Бета|их"));
+            QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Бета")));
+            QCOMPARE(list->dataset().asString(QStringLiteral("s_inn")), QStringLiteral("их"));
+        } else {
+            QVERIFY(!list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Бета")));
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where s_caption='Альфа'")), 1);
+    }
+
+    // A row another session holds ends in a message within the lock timeout, and nothing changes.
+    void heldRowLockEndsInAMessage()
+    {
+        makeMain();
+        db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption) values ('Альфа','АО Альфа')"));
+        TForm34 *list = w<TForm34>();
+        openList(list);
+        Other other(db->name());
+        other.exec(QStringLiteral("begin"));
+        other.exec(QStringLiteral("select * from cmn_contractor.jur_person where s_caption='Альфа' for update"));
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
+        inside<TForm14>(*sh, [](TForm14 *e) {
+            e->Edit1->setText(QStringLiteral("АО Альфа (моё)"));
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись сейчас изменяет другой пользователь")), qPrintable(sh->lastText()));
+        other.exec(QStringLiteral("rollback"));
+        QCOMPARE(one(QStringLiteral("select s_full_caption from cmn_contractor.jur_person where s_caption='Альфа'")), QStringLiteral("АО Альфа"));
+        // once the other session lets go, the same save goes through
+        inside<TForm14>(*sh, [](TForm14 *e) {
+            e->Edit1->setText(QStringLiteral("АО Альфа (моё)"));
+            e->Button1Click();
+        });
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
+        list->Button2Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(one(QStringLiteral("select s_full_caption from cmn_contractor.jur_person where s_caption='Альфа'")),
+                 QStringLiteral("АО Альфа (моё)"));
+    }
+
+    // A department deleted while another workstation adds a person to it: first the wait ends in
+    // the lock message, then, with the person saved, the server refuses in the user's words.
+    void departmentDeletedWhileAPersonJoinsIt()
+    {
+        makeMain();
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех')"));
+        TForm30 *list = w<TForm30>();
+        openList(list);
+        Other other(db->name());
+        other.exec(QStringLiteral("begin"));
+        other.exec(QStringLiteral("insert into cmn_contractor.person(s_caption, id_department) values ('Новый', 1)"));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись сейчас изменяет другой пользователь")), qPrintable(sh->lastText()));
+        other.exec(QStringLiteral("commit"));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->messages.size(), 2);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись нельзя удалить: на неё ссылаются записи раздела «Работники»")),
+                 qPrintable(sh->lastText()));
+        QVERIFY(sh->lastText().contains(QStringLiteral("Сообщение сервера:")));  // the server's own words kept
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_department.department")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.person")), 1);
+    }
+
+    // The connection goes while the COMMIT waits: the outcome is unknown, said so, and the list
+    // shows what is really there.
+    void lostCommitIsReportedAsUnknown()
+    {
+        makeMain();
+        db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption, s_inn) values ('Альфа','АО Альфа','1')"));
+        db->exec(QStringLiteral(
+            "create function public.die_at_commit() returns trigger language plpgsql as $$ begin "
+            "perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); return null; end $$;"
+            "create constraint trigger die_at_commit after update on cmn_contractor.jur_person "
+            "deferrable initially deferred for each row when (new.s_inn = 'die') execute function public.die_at_commit()"));
+        TForm34 *list = w<TForm34>();
+        openList(list);
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
+        int result = -1;
+        inside<TForm14>(*sh, [&](TForm14 *e) {
+            e->Edit3->setText(QStringLiteral("die"));
+            e->Button1Click();
+            result = e->result();
+        });
+        list->Button2Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().contains(QStringLiteral("сохранено ли действие, неизвестно")), qPrintable(sh->lastText()));
+        QVERIFY(!sh->lastText().contains(QStringLiteral("Действие отменено")));
+        QCOMPARE(result, int(EditForm::Stale));
+        QVERIFY(list->dataset().isOpen());  // read again over a new connection
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
+        QCOMPARE(list->dataset().asString(QStringLiteral("s_inn")), QStringLiteral("1"));
+        QCOMPARE(one(QStringLiteral("select s_inn from cmn_contractor.jur_person where s_caption='Альфа'")), QStringLiteral("1"));
+    }
+
+    // --- keys ------------------------------------------------------------------------------------
+
+    void keysAreExactIntegers()
+    {
+        makeMain();
+        db->exec(QStringLiteral("insert into adm_role.roles(id, s_name, s_caption) values (3000000000, 'big', 'Большая')"));
+        TForm32 *roles = w<TForm32>();
+        openList(roles);
+        QCOMPARE(roles->dataset().asKey(QStringLiteral("id")), qint64(3000000000));
+        inside<TForm58>(*sh, [](TForm58 *e) {
+            e->Edit2->setText(QStringLiteral("Очень большая"));
+            e->Button1Click();
+        });
+        roles->Button2Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select s_caption from adm_role.roles where id=3000000000")), QStringLiteral("Очень большая"));
+        TableLookup *lookup = w<TForm5>()->Form2->LCB_roles;
+        lookup->openTable();
+        lookup->setKeyValue(QStringLiteral("3000000000"));
+        QCOMPARE(lookup->keyId(), qint64(3000000000));
+        // a negative reference is refused by the server whoever writes it
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех')"));
+        QVERIFY_THROWS_EXCEPTION(SqlError, db->exec(QStringLiteral("update cmn_department.department set id_parent = -1")));
+    }
+
+    void departmentCannotBecomeItsOwnAncestor()
+    {
+        makeMain();
+        db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption, id_parent) values "
+                                "(1,'Завод',0),(2,'Цех',1),(3,'Участок',2)"));
+        TForm30 *list = w<TForm30>();
+        openList(list);
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Завод")));
+        inside<TForm31>(*sh, [](TForm31 *e) {
+            e->p_department->setKeyValue(3);
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().contains(QStringLiteral("не может входить в собственное подчинённое")), qPrintable(sh->lastText()));
+        QCOMPARE(count(QStringLiteral("select id_parent from cmn_department.department where id=1")), 0);
+    }
+
+    // --- the site file ---------------------------------------------------------------------------
+
+    void siteFileReadableByOthersIsWarnedOnce_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("readable by others") << true;
+        QTest::newRow("owner only") << false;
+    }
+    void siteFileReadableByOthersIsWarnedOnce()
+    {
+        QFETCH(bool, open);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("site.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nsys_password=x\n");
+        f.close();
+        f.setPermissions(open ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
+                              : QFile::ReadOwner | QFile::WriteOwner);
+        TForm1 m(SiteConfig::fromFile(path), {}, QString());
+        QCOMPARE(sh->messages.size(), open ? 1 : 0);
+        if (open) {
+            QCOMPARE(sh->messages.first().caption, QStringLiteral("Внимание"));
+            QVERIFY(sh->lastText().contains(path));
+        }
+    }
+
+    // --- the embedded server --------------------------------------------------------------------
+
+    void serverAsksEveryoneForAPassword()
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("no_password"));
+        probe.setDatabaseName(testenv::connString(QStringLiteral("postgres"), QStringLiteral("postgres"), QStringLiteral("")));
+        QVERIFY(!probe.open());
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("no_password"));
+        // nor does its socket let a local account in as the superuser without one
+        const QString socket = qEnvironmentVariable("PLENOR_TEST_SOCKET");
+        if (socket.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("psql")).isEmpty())
+            QSKIP("no socket or psql here");
+        QProcess psql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PGPASSFILE"));
+        env.remove(QStringLiteral("PGPASSWORD"));
+        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
+        psql.setProcessEnvironment(env);
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), socket,
+                                            QStringLiteral("-p"), QString::number(testenv::port()), QStringLiteral("-U"),
+                                            QStringLiteral("postgres"), QStringLiteral("-c"), QStringLiteral("select 1")});
+        QVERIFY(psql.waitForFinished(20000));
+        QVERIFY2(psql.exitCode() != 0, psql.readAllStandardOutput().constData());
+    }
+};
+
+QTEST_MAIN(TestHardening)
+#include "tst_hardening.moc"
