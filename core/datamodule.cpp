@@ -332,6 +332,37 @@ SqlError TDataModule6::failure(const QSqlError &err, const QString &sql, const Q
     QString text = err.databaseText().trimmed();
     if (text.isEmpty())
         text = err.text().trimmed();
+    return failure(text, sql, sqlState, atCommit);
+}
+
+void *TDataModule6::odbcConnection()
+{
+    ensureConnected();
+    const QSqlDatabase db = ADO_DB();
+    return db.driver() ? handleOf(db.driver()->handle()) : nullptr;
+}
+
+void TDataModule6::raiseOdbcFailure(short handleType, void *handle, const QString &sql)
+{
+    SQLWCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLWCHAR message[2048];
+    SQLSMALLINT length = 0;
+    QString text, code;
+    if (handle && SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, 1, state, &native, message,
+                                               SQLSMALLINT(sizeof message / sizeof message[0]), &length))) {
+        code = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
+        text = QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
+                                  std::min<qsizetype>(length, qsizetype(sizeof message / sizeof message[0]) - 1));
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("Драйвер ODBC не выполнил запрос.");
+    throw failure(text, sql, code, false);
+}
+
+SqlError TDataModule6::failure(QString text, const QString &sql, const QString &sqlState, bool atCommit)
+{
+    text = text.trimmed();
     bool lost = dberrors::classify(sqlState) == dberrors::Kind::ConnectionLost;
     if (!lost) {
         QSqlQuery probe(ADO_DB());

@@ -51,6 +51,11 @@ public:
     // query with exact decimals.
     int execute(const sql::Sql &statement) { return cmd_all.Execute(statement); }
     QSqlQuery select(const sql::Sql &query);
+    // The connection's ODBC handle (SQLHDBC), connecting first when the connection was lost; for
+    // readers that fetch through the statement API themselves.
+    void *odbcConnection();
+    // Throws the failure an ODBC handle reports (SQL_HANDLE_STMT or SQL_HANDLE_DBC) as SqlError.
+    [[noreturn]] void raiseOdbcFailure(short handleType, void *handle, const QString &sql);
     QVariant scalar(const sql::Sql &query);  // first column of the first row, null when none
 
     // One user action: runs body in one transaction and commits. A failing statement, a refused
@@ -113,6 +118,7 @@ private:
     QSqlQuery run(const QString &text);
     void ensureConnected();
     SqlError failure(const QSqlError &err, const QString &sql, const QString &sqlState, bool atCommit = false);
+    SqlError failure(QString text, const QString &sql, const QString &sqlState, bool atCommit);
     static QString statementState(const QSqlQuery &q);
     QString connectionState() const;
 

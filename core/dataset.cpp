@@ -1,29 +1,16 @@
 #include "core/dataset.h"
 
+#include "core/blockfetch.h"
 #include "core/datamodule.h"
 #include "core/errors.h"
 #include "core/values.h"
 
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 
 namespace {
 
 using values::numberOf;
 
-SortIndex::Kind sortKind(Dataset::Kind k)
-{
-    switch (k) {
-    case Dataset::Kind::Integer:
-    case Dataset::Kind::Decimal: return SortIndex::Kind::Number;
-    case Dataset::Kind::Text: return SortIndex::Kind::Text;
-    case Dataset::Kind::Date:
-    case Dataset::Kind::DateTime: return SortIndex::Kind::Date;
-    default: return SortIndex::Kind::Other;
-    }
-}
 
 }  // namespace
 
@@ -59,41 +46,26 @@ void Dataset::open()
 {
     if (m_open)
         return;
-    QSqlQuery q = m_dm->select(m_sql.bind(m_params));
+    ColumnStore rows;
+    fetchInto(*m_dm, m_sql.bind(m_params).text(), rows);
 
     emit aboutToReset();
-    const QSqlRecord rec = q.record();
-    const int nf = rec.count();
+    m_store = std::move(rows);
+    const int nf = m_store.columns();
     m_fieldNames.clear();
     m_kinds.clear();
     for (int i = 0; i < nf; ++i) {
-        const QSqlField f = rec.field(i);
-        m_fieldNames << f.name();
-        Kind k;
-        switch (f.metaType().id()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short:
-        case QMetaType::UInt: case QMetaType::ULongLong:
-            k = Kind::Integer; break;
-        case QMetaType::Double: case QMetaType::Float:
-            k = Kind::Decimal; break;
-        case QMetaType::QDate: k = Kind::Date; break;
-        case QMetaType::QDateTime: k = Kind::DateTime; break;
-        case QMetaType::QString: k = Kind::Text; break;
-        default: k = Kind::Other; break;
-        }
-        m_kinds.push_back(k);
-    }
-    m_cols.assign(size_t(nf), {});
-    m_rows = 0;
-    if (nf > 0) {
-        while (q.next()) {
-            for (int i = 0; i < nf; ++i)
-                m_cols[size_t(i)].push_back(q.value(i));
-            ++m_rows;
+        const ColumnStore::Column &c = m_store.column(i);
+        m_fieldNames << c.name;
+        switch (c.type) {
+        case ColumnStore::Type::Int:
+        case ColumnStore::Type::LongLong: m_kinds.push_back(Kind::Integer); break;
+        case ColumnStore::Type::Decimal: m_kinds.push_back(Kind::Decimal); break;
+        case ColumnStore::Type::Date: m_kinds.push_back(Kind::Date); break;
+        case ColumnStore::Type::DateTime: m_kinds.push_back(Kind::DateTime); break;
+        case ColumnStore::Type::Text: m_kinds.push_back(Kind::Text); break;
         }
     }
-    for (auto &c : m_cols)
-        c.shrink_to_fit();
     m_index.reset(nf);
     m_open = true;
     // Expressions set while closed apply now; one naming a field this query lacks is dropped.
@@ -110,10 +82,7 @@ void Dataset::open()
         m_sortText.clear();
         m_sort.clear();
     }
-    std::vector<SortIndex::Kind> kinds;
-    for (Kind k : m_kinds)
-        kinds.push_back(sortKind(k));
-    m_index.order(m_sort, m_cols, kinds, m_rows, m_order);
+    m_index.order(m_sort, m_store, m_order);
     m_visible.clear();
     m_cur = -1;
     emit reset();
@@ -127,9 +96,7 @@ void Dataset::close()
         return;
     emit aboutToReset();
     m_open = false;
-    m_cols.clear();
-    m_cols.shrink_to_fit();
-    m_rows = 0;
+    m_store.clear();
     m_order.clear();
     m_visible.clear();
     m_index.reset(0);
@@ -184,7 +151,7 @@ QVariant Dataset::value(int visibleRow, int field) const
 {
     if (field < 0 || field >= fieldCount() || visibleRow < 0 || visibleRow >= recordCount())
         return QVariant();
-    return cell(m_visible[size_t(visibleRow)], field);
+    return m_store.value(m_visible[size_t(visibleRow)], field);
 }
 
 QVariant Dataset::value(const QString &field) const { return value(m_cur, fieldIndex(field)); }
@@ -224,9 +191,10 @@ bool Dataset::locate(const QString &field, const QVariant &v)
     const QString wantText = v.toString();
     const int n = recordCount();
     for (int r = 0; r < n; ++r) {
-        const QVariant &c = cell(m_visible[size_t(r)], f);
+        const int row = m_visible[size_t(r)];
         double got;
-        if (wantNum ? (numberOf(c, &got) && got == want) : c.toString() == wantText) {
+        if (wantNum ? (m_store.number(row, f, &got) && got == want)
+                    : m_store.value(row, f).toString() == wantText) {
             setCurrentRow(r);
             return true;
         }
@@ -259,10 +227,7 @@ void Dataset::setSort(const QString &expr)
     m_sort = std::move(keys);
     if (!m_open)
         return;
-    std::vector<SortIndex::Kind> kinds;
-    for (Kind k : m_kinds)
-        kinds.push_back(sortKind(k));
-    m_index.order(m_sort, m_cols, kinds, m_rows, m_order);
+    m_index.order(m_sort, m_store, m_order);
     applyView(true);
 }
 
@@ -273,17 +238,25 @@ void Dataset::applyView(bool keepCurrent)
     if (m_filtered && !m_filter.isEmpty()) {
         m_visible.clear();
         int field;
-        QString prefix;
-        if (m_filter.singlePrefix(&field, &prefix)) {  // the search box's case: one column, one prefix
-            const std::vector<QVariant> &col = m_cols[size_t(field)];
+        RowFilter::Match how;
+        QString text;
+        if (m_filter.singleLike(&field, &how, &text) && m_store.column(field).type == ColumnStore::Type::Text) {
+            // the search box's case: one text column read in place, no value built per row
+            const auto &nulls = m_store.column(field).nulls;
             for (int r : m_order) {
-                const QVariant &v = col[size_t(r)];
-                if (!v.isNull() && v.toString().startsWith(prefix, Qt::CaseInsensitive))
+                if (nulls[size_t(r)])
+                    continue;
+                const QStringView v = m_store.text(r, field);
+                const bool hit = how == RowFilter::Match::Prefix     ? v.startsWith(text, Qt::CaseInsensitive)
+                                 : how == RowFilter::Match::Contains ? v.contains(text, Qt::CaseInsensitive)
+                                 : how == RowFilter::Match::Suffix   ? v.endsWith(text, Qt::CaseInsensitive)
+                                                                     : v.compare(text, Qt::CaseInsensitive) == 0;
+                if (hit)
                     m_visible.push_back(r);
             }
         } else {
             for (int r : m_order)
-                if (m_filter.matches([&](int f) -> const QVariant & { return cell(r, f); }))
+                if (m_filter.matches([&](int f) { return m_store.value(r, f); }))
                     m_visible.push_back(r);
         }
     } else {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/columns.h"
 #include "core/rowfilter.h"
 #include "core/sortindex.h"
 #include "core/sql.h"
@@ -96,7 +97,6 @@ signals:
 private:
     void applyView(bool keepCurrent);
     int lookupField(const QString &name) const;
-    const QVariant &cell(int row, int field) const { return m_cols[size_t(field)][size_t(row)]; }
 
     TDataModule6 *m_dm;
     QString m_name;
@@ -106,8 +106,7 @@ private:
 
     QStringList m_fieldNames;
     std::vector<Kind> m_kinds;
-    std::vector<std::vector<QVariant>> m_cols;  // column-major: a filter or sort scans one column
-    int m_rows = 0;
+    ColumnStore m_store;  // column-major, packed: a filter or sort scans one column
 
     std::vector<int> m_order;    // all rows in sort order
     std::vector<int> m_visible;  // rows passing the filter, in sort order

@@ -130,15 +130,17 @@ RowFilter RowFilter::parse(const QString &expr, const FieldLookup &field)
     return f;
 }
 
-bool RowFilter::singlePrefix(int *field, QString *prefix) const
+bool RowFilter::singleLike(int *field, Match *how, QString *text) const
 {
     if (m_any.size() != 1 || m_any[0].size() != 1)
         return false;
     const Cond &c = m_any[0][0];
-    if (c.op != Cond::Like || c.like != Cond::Prefix)
+    if (c.op != Cond::Like || c.like == Cond::Pattern)
         return false;
     *field = c.field;
-    *prefix = c.text;
+    *text = c.text;
+    *how = c.like == Cond::Prefix ? Match::Prefix : c.like == Cond::Contains ? Match::Contains
+         : c.like == Cond::Suffix ? Match::Suffix : Match::Exact;
     return true;
 }
 

@@ -19,8 +19,10 @@ public:
     static RowFilter parse(const QString &expr, const FieldLookup &field);
 
     bool isEmpty() const { return m_any.empty(); }
-    // The search box's case: one prefix condition on one field.
-    bool singlePrefix(int *field, QString *prefix) const;
+    // The search box's case and the catalogue's: one like condition on one field, beginning,
+    // contained or ending (no pattern characters inside), readable straight off a text column.
+    enum class Match { Prefix, Contains, Suffix, Exact };
+    bool singleLike(int *field, Match *how, QString *text) const;
 
     // cell(field) gives the row's value of a field.
     template <class Cell>

@@ -1,16 +1,13 @@
 #include "core/sortindex.h"
 
+#include "core/columns.h"
 #include "core/errors.h"
-#include "core/values.h"
 
-#include <QDateTime>
 #include <QStringList>
 #include <algorithm>
 #include <numeric>
 
 namespace {
-
-using values::numberOf;
 
 // The first 16 case-folded UTF-16 units packed into four integers: most comparisons of two
 // texts are decided by these alone.
@@ -19,7 +16,7 @@ struct TextKey {
     bool longer;  // more than 16 units: the prefix may not decide
 };
 
-TextKey textKey(const QString &s)
+TextKey textKey(QStringView s)
 {
     TextKey key{{0, 0, 0, 0}, s.size() > 16};
     const qsizetype n = qMin<qsizetype>(s.size(), 16);
@@ -69,17 +66,17 @@ std::vector<SortIndex::Key> SortIndex::parse(const QString &expr, const std::fun
 }
 
 // Stable LSD sort by the ranks of the keys, last key first: each pass a counting sort.
-void SortIndex::order(const std::vector<Key> &keys, const std::vector<Column> &cols, const std::vector<Kind> &kinds,
-                      int rows, std::vector<int> &out)
+void SortIndex::order(const std::vector<Key> &keys, const ColumnStore &store, std::vector<int> &out)
 {
+    const int rows = store.rows();
     out.resize(size_t(rows));
     std::iota(out.begin(), out.end(), 0);
-    if (m_rank.size() != cols.size())
-        m_rank.assign(cols.size(), {});
+    if (m_rank.size() != size_t(store.columns()))
+        m_rank.assign(size_t(store.columns()), {});
     std::vector<int> next(static_cast<size_t>(rows));
     std::vector<int> counts;
     for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-        const std::vector<int> &rank = rankOf(k->field, cols[size_t(k->field)], kinds[size_t(k->field)], rows);
+        const std::vector<int> &rank = rankOf(k->field, store);
         if (rank.empty())
             continue;
         const int top = *std::max_element(rank.begin(), rank.end()) + 1;
@@ -94,57 +91,47 @@ void SortIndex::order(const std::vector<Key> &keys, const std::vector<Column> &c
     }
 }
 
-const std::vector<int> &SortIndex::rankOf(int field, const Column &col, Kind kind, int rows)
+const std::vector<int> &SortIndex::rankOf(int field, const ColumnStore &store)
 {
     std::vector<int> &rank = m_rank[size_t(field)];
+    const int rows = store.rows();
     if (!rank.empty() || rows == 0)
         return rank;
+    const ColumnStore::Column &col = store.column(field);
     std::vector<int> idx(static_cast<size_t>(rows));
     std::iota(idx.begin(), idx.end(), 0);
-    if (kind == Kind::Number) {
-        // decimals arrive as exact text: parse each once
+    if (col.type != ColumnStore::Type::Text) {
+        // numbers (decimals parsed once from their exact text), dates and timestamps as integers;
+        // nulls first
         std::vector<double> num(static_cast<size_t>(rows));
-        std::vector<char> nul(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) {
-            nul[size_t(r)] = col[size_t(r)].isNull();
-            numberOf(col[size_t(r)], &num[size_t(r)]);
+            if (col.nulls[size_t(r)])
+                continue;
+            if (col.type == ColumnStore::Type::Decimal)
+                store.number(r, field, &num[size_t(r)]);
+            else
+                num[size_t(r)] = double(col.ints[size_t(r)]);
         }
+        const auto &nul = col.nulls;
         rankRows(idx, rank, size_t(rows),
                  [&](int a, int b) {
                      if (nul[size_t(a)] != nul[size_t(b)])
-                         return bool(nul[size_t(a)]);
+                         return nul[size_t(a)] > nul[size_t(b)];
                      return num[size_t(a)] < num[size_t(b)];
                  },
                  [&](int a, int b) { return nul[size_t(a)] == nul[size_t(b)] && num[size_t(a)] == num[size_t(b)]; });
         return rank;
     }
-    if (kind != Kind::Text) {
-        auto cmp = [&](int a, int b) -> int {
-            const QVariant &va = col[size_t(a)], &vb = col[size_t(b)];
-            const bool na = va.isNull(), nb = vb.isNull();
-            if (na || nb)
-                return na == nb ? 0 : (na ? -1 : 1);
-            if (kind == Kind::Date) {
-                const QDateTime x = va.toDateTime(), y = vb.toDateTime();
-                return x < y ? -1 : y < x ? 1 : 0;
-            }
-            return va.toString().compare(vb.toString(), Qt::CaseInsensitive);
-        };
-        rankRows(idx, rank, size_t(rows), [&](int a, int b) { return cmp(a, b) < 0; },
-                 [&](int a, int b) { return cmp(a, b) == 0; });
-        return rank;
-    }
     // Text: keys are taken here, when the column is first sorted, not for every text column
-    // while the rows arrive.
+    // while the rows arrive. Nulls first, then without regard to case.
     std::vector<int> nulls;
     std::vector<std::pair<TextKey, int>> keyed;
     keyed.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {
-        const QVariant &v = col[size_t(r)];
-        if (v.isNull())
+        if (col.nulls[size_t(r)])
             nulls.push_back(r);
         else
-            keyed.emplace_back(textKey(v.toString()), r);
+            keyed.emplace_back(textKey(store.text(r, field)), r);
     }
     auto cmp = [&](const std::pair<TextKey, int> &a, const std::pair<TextKey, int> &b) -> int {
         for (int i = 0; i < 4; ++i)
@@ -152,7 +139,7 @@ const std::vector<int> &SortIndex::rankOf(int field, const Column &col, Kind kin
                 return a.first.k[i] < b.first.k[i] ? -1 : 1;
         if (!a.first.longer && !b.first.longer)
             return 0;
-        return col[size_t(a.second)].toString().compare(col[size_t(b.second)].toString(), Qt::CaseInsensitive);
+        return store.text(a.second, field).compare(store.text(b.second, field), Qt::CaseInsensitive);
     };
     std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return cmp(a, b) < 0; });
     rank.resize(size_t(rows));

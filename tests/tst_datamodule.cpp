@@ -240,6 +240,51 @@ private slots:
         QCOMPARE(jp.asString(QStringLiteral("s_caption")), QStringLiteral("Бета"));
     }
 
+    // Rows arrive in blocks: nulls in every kind of column, texts longer than the bound buffer,
+    // a row count that is no multiple of the block, decimals with many digits, 4-byte characters.
+    void blocksOfRowsKeepEveryValue()
+    {
+        Dataset &c = dm().Control;
+        c.setSql(QStringLiteral(
+            "select case when i % 97 = 0 then null else i end as n, "
+            "case when i % 97 = 0 then null else i::bigint * 3000000000 end as big, "
+            "case when i % 97 = 0 then null else (i::numeric / 7)::numeric(40,30) end as dec, "
+            "case when i % 97 = 0 then null else ((i::numeric / 7)::numeric(40,30))::text end as dec_text, "
+            "case when i % 97 = 0 then null else 'Ёж 🦔 ' || i end as t, "
+            "case when i % 1000 = 1 then repeat('Ж', 9000) || i end as long_t, "
+            "case when i % 97 = 0 then null else date '2026-01-01' + i end as d, "
+            "case when i % 97 = 0 then null else timestamp '2026-01-01 10:20:30.125' + i * interval '1 minute' end as ts, "
+            "case when i % 97 = 0 then null else i % 2 = 0 end as flag "
+            "from generate_series(1, 2501) i order by i"));
+        c.open();
+        QCOMPARE(c.recordCount(), 2501);
+        QCOMPARE(c.fieldKind(c.fieldIndex(QStringLiteral("n"))), Dataset::Kind::Integer);
+        QCOMPARE(c.fieldKind(c.fieldIndex(QStringLiteral("dec"))), Dataset::Kind::Decimal);
+        QCOMPARE(c.fieldKind(c.fieldIndex(QStringLiteral("d"))), Dataset::Kind::Date);
+        QCOMPARE(c.fieldKind(c.fieldIndex(QStringLiteral("ts"))), Dataset::Kind::DateTime);
+        for (int i = 1; i <= 2501; ++i) {
+            c.setRecNo(i);
+            const bool nul = i % 97 == 0;
+            for (const char *f : {"n", "big", "dec", "t", "d", "ts", "flag"})
+                QCOMPARE(c.isNull(QString::fromLatin1(f)), nul);
+            if (i % 1000 == 1)
+                QCOMPARE(c.asString(QStringLiteral("long_t")), QString(9000, QChar(0x416)) + QString::number(i));
+            else
+                QVERIFY(c.isNull(QStringLiteral("long_t")));
+            if (nul)
+                continue;
+            QCOMPARE(c.asInt(QStringLiteral("n")), i);
+            QCOMPARE(c.value(QStringLiteral("big")).toLongLong(), qint64(i) * 3000000000LL);
+            QCOMPARE(c.asString(QStringLiteral("dec")), c.asString(QStringLiteral("dec_text")));
+            QCOMPARE(c.asString(QStringLiteral("t")), QStringLiteral("Ёж 🦔 %1").arg(i));
+            QCOMPARE(c.value(QStringLiteral("d")).toDate(), QDate(2026, 1, 1).addDays(i));
+            QCOMPARE(c.value(QStringLiteral("ts")).toDateTime(),
+                     QDateTime(QDate(2026, 1, 1), QTime(10, 20, 30, 125)).addSecs(60 * i));
+            QCOMPARE(c.asInt(QStringLiteral("flag")), i % 2 == 0 ? 1 : 0);
+        }
+        c.close();
+    }
+
     void parametersBindByName()
     {
         db->exec(QStringLiteral("insert into adm_user.users(id, s_name, s_caption) values (7, 'O''Neil', 'x')"));
