@@ -1,5 +1,7 @@
-// Catalogue list performance on 100,000 items, each figure beside the floor of doing the same
-// work with bare Qt/STL: prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB; medians).
+// Catalogue list performance on 100,000 items: open (read and the window's own sort) and the
+// memory held beside libpq reading the same SQL; a filter keystroke and a first title-click sort
+// beside the same work in bare Qt/STL. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
+// medians of interleaved runs).
 #include "core/datamodule.h"
 #include "app/startup.h"
 #include "testdb.h"
@@ -8,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -64,45 +67,68 @@ int main(int argc, char **argv)
     Dataset &ii = dm.inventory_items;
     const QString sql = TDataModule6::inventoryItemsSql();
 
-    // the floor: a bare forward-only fetch of the same rows into one vector
-    auto bareFetch = [&](std::vector<QVariant> &cells) {
-        QSqlQuery q = dm.select(sql::Sql::stored(sql));
-        const int n = q.record().count();
-        while (q.next())
-            for (int i = 0; i < n; ++i)
-                cells.push_back(q.value(i));
+    // The floor: libpq reading the same SQL and every column of every row over its own
+    // connection, the same server, the same rows; its result freed the same way ours is closed.
+    const QByteArray conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=sys password=%3")
+                                    .arg(testenv::port()).arg(db.name(), testenv::sysPassword()).toUtf8();
+    PGconn *pg = PQconnectdb(conninfo.constData());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(pg));
+        return 1;
+    }
+    PQclear(PQexec(pg, "SET jit = off"));
+    const QByteArray sqlUtf8 = sql.toUtf8();
+    size_t touched = 0;
+    auto libpqRead = [&]() -> PGresult * {
+        PGresult *res = PQexec(pg, sqlUtf8.constData());
+        const int rows = PQntuples(res), cols = PQnfields(res);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                touched += size_t(PQgetlength(res, r, c)) + (PQgetisnull(res, r, c) ? 1 : 0);
+        return res;
     };
 
-    // (a) open beside the bare fetch
+    // open as the window opens the list: read, then its own sort "marka, s_nom"
     std::vector<double> ours, floor;
     for (int run = 0; run < kRuns; ++run) {
         ii.close();
-        ours.push_back(timeMs([&] { ii.open(); }));
-        floor.push_back(timeMs([&] {
-            std::vector<QVariant> cells;
-            bareFetch(cells);
+        ii.setSort(QString());
+        ours.push_back(timeMs([&] {
+            ii.open();
+            ii.setSort(QStringLiteral("marka, s_nom"));
         }));
+        PGresult *res = nullptr;
+        floor.push_back(timeMs([&] { res = libpqRead(); }));
+        PQclear(res);
     }
-    std::fprintf(stderr, "rows: %d\n", ii.recordCount());
-    report("open", median(ours), median(floor));
+    std::fprintf(stderr, "rows: %d (%zu bytes touched by libpq)\n", ii.recordCount(), touched);
+    {  // where the open's time goes: the read alone, then the window's sort
+        std::vector<double> read, sort;
+        for (int run = 0; run < kRuns; ++run) {
+            ii.close();
+            ii.setSort(QString());
+            read.push_back(timeMs([&] { ii.open(); }));
+            sort.push_back(timeMs([&] { ii.setSort(QStringLiteral("marka, s_nom")); }));
+        }
+        std::fprintf(stderr, "open: read %.1f ms, sort \"marka, s_nom\" %.1f ms\n", median(read), median(sort));
+    }
+    report("open_vs_libpq", median(ours), median(floor));
 
-    // (d) heap held by the open dataset beside the bare fetch's vector (KiB)
+    // heap held by the open list beside the libpq result of the same rows (KiB)
     ii.close();
     size_t before = heapInUse();
     ii.open();
     const double oursKiB = double(heapInUse() - before) / 1024.0;
     ii.close();
-    double floorKiB;
-    {
-        before = heapInUse();
-        std::vector<QVariant> cells;
-        bareFetch(cells);
-        cells.shrink_to_fit();
-        floorKiB = double(heapInUse() - before) / 1024.0;
-    }
+    before = heapInUse();
+    PGresult *held = libpqRead();
+    const double floorKiB = double(heapInUse() - before) / 1024.0;
+    PQclear(held);
     ii.open();
+    ii.setSort(QStringLiteral("marka, s_nom"));
 
-    // (b) one filter keystroke beside a plain loop over the same values
+    // one keystroke in the window's filter (contains), with its sort active, beside a plain loop
+    // over the same values
     const int marka = ii.fieldIndex(QStringLiteral("marka"));
     std::vector<QString> keys;
     for (int r = 0; r < ii.recordCount(); ++r)
@@ -110,44 +136,47 @@ int main(int argc, char **argv)
     ours.clear();
     floor.clear();
     int matched = 0;
-    const QString prefix = QStringLiteral("Ст");
+    const QString part = QStringLiteral("ба 5");
     for (int run = 0; run < kRuns; ++run) {
         ii.setFiltered(false);
         ours.push_back(timeMs([&] {
-            ii.setFilter(QStringLiteral("marka like 'Ст%'"));
+            ii.setFilter(QStringLiteral("marka like '%ба 5%'"));
             ii.setFiltered(true);
         }));
         floor.push_back(timeMs([&] {
             std::vector<int> hit;
             for (size_t i = 0; i < keys.size(); ++i)
-                if (keys[i].startsWith(prefix, Qt::CaseInsensitive))
+                if (keys[i].contains(part, Qt::CaseInsensitive))
                     hit.push_back(int(i));
             matched = int(hit.size());
         }));
     }
     std::fprintf(stderr, "filter: %d of %d rows (floor %d)\n", ii.recordCount(), int(keys.size()), matched);
     ii.setFiltered(false);
-    report("filter", median(ours), median(floor));
+    report("filter_contains", median(ours), median(floor));
 
-    // (c) a title click that sorts by a column not sorted before (reopened each run), and the
-    // click that toggles its direction, beside std::sort of the same keys and comparison
-    std::vector<double> toggle;
+    // a title click on a column not sorted before (the list read again each run), beside
+    // std::sort of the same values with the same comparison
     ours.clear();
     floor.clear();
+    const int massa = ii.fieldIndex(QStringLiteral("massa"));
+    std::vector<QString> masses;
+    for (int r = 0; r < ii.recordCount(); ++r)
+        masses.push_back(ii.value(r, massa).toString());
     for (int run = 0; run < kRuns; ++run) {
         ii.setSort(QString());
         ii.reopen();
-        ours.push_back(timeMs([&] { ii.setSort(QStringLiteral("marka ASC")); }));
-        toggle.push_back(timeMs([&] { ii.setSort(QStringLiteral("marka DESC")); }));
-        std::vector<QString> copy = keys;
+        ours.push_back(timeMs([&] { ii.setSort(QStringLiteral("massa ASC")); }));
         floor.push_back(timeMs([&] {
-            std::sort(copy.begin(), copy.end(), [](const QString &a, const QString &b) {
-                return a.compare(b, Qt::CaseInsensitive) < 0;
-            });
+            std::vector<double> v;
+            v.reserve(masses.size());
+            for (const QString &m : masses)
+                v.push_back(m.toDouble());
+            std::stable_sort(v.begin(), v.end());
         }));
     }
-    report("sort", median(ours), median(floor));
-    report("sort_toggle", median(toggle), median(floor));
-    report("memory_kib", oursKiB, floorKiB);
+    report("sort_first", median(ours), median(floor));
+    report("memory_vs_libpq", oursKiB, floorKiB);
+    PQfinish(pg);
     return 0;
 }

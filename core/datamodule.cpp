@@ -257,7 +257,8 @@ bool TDataModule6::openConnection(const QString &connectionString)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))
         || !q.exec(QStringLiteral("SET datestyle = 'ISO, DMY'"))
-        || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs))) {
+        || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs))
+        || !q.exec(QStringLiteral("SET jit = off"))) {
         m_lastConnectError = q.lastError().text();
         db.close();
         return false;

@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc libgl-dev
   unixodbc unixodbc-dev odbc-postgresql
-  postgresql postgresql-client
+  postgresql postgresql-client libpq-dev
   libxlsxwriter-dev
   xvfb xauth x11-utils xdotool x11-apps imagemagick fonts-dejavu-core
   xdg-utils
