@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/styles.h"
 #include "core/connstrings.h"
+#include "catalogue/catalogue.h"
 #include "directories/directories.h"
 #include "shopfloor/shopfloor.h"
 
@@ -18,6 +19,7 @@ void createWindows(TForm1 &main)
 {
     // in the fixed start-up order; each subsystem adds one line here
     directories::registerWindows(main.ctx, main);
+    catalogue::registerWindows(main.ctx, main);
     shopfloor::registerWindows(main.ctx, main);
 }
 

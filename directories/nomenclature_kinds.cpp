@@ -27,5 +27,12 @@ TForm28::TForm28(AppContext &ctx, QWidget *parent)
     finishSetup();
 }
 
-// The items window arrives with the catalogue; until then the button has nothing to open.
-void TForm28::ItemsButtonClick() {}
+// The catalogue showing the current kind; items added there get that kind.
+void TForm28::ItemsButtonClick()
+{
+    guard([this] {
+        if (m_ds.isEmpty())
+            return;
+        m_ctx.registry.open(QString::fromLatin1(openers::ItemsOfKind), this, m_ds.asKey(QStringLiteral("id")));
+    });
+}

@@ -59,9 +59,9 @@ QLineEdit *EditForm::addText(const QString &label, const char *column, Text how,
 }
 
 TableLookup *EditForm::addLookup(const QString &label, const char *column, const QString &table, Need need,
-                                 const char *listField, bool keepOnAdd)
+                                 const char *listField, bool keepOnAdd, const QString &shownColumn)
 {
-    auto *l = new TableLookup(m_ctx.dm, table, this);
+    auto *l = new TableLookup(m_ctx.dm, table, this, shownColumn);
     addRow(label, l);
     Field f;
     f.label = label;

@@ -61,7 +61,7 @@ protected:
     // chosen. keepOnAdd: "Добавить" leaves the last choice in place.
     TableLookup *addLookup(const QString &label, const char *column, const QString &table,
                            Need need = Need::Optional, const char *listField = nullptr,
-                           bool keepOnAdd = false);
+                           bool keepOnAdd = false, const QString &shownColumn = QStringLiteral("s_caption"));
     void addRow(const QString &label, QWidget *w);
     void addWidgetRow(QWidget *w);
 

@@ -84,8 +84,13 @@ void ListForm::Button2Click()
         // picker: record the choice (when there is one and this mode is served), then close
         pick_done = 0;
         if (!m_ds.isEmpty() && (m_pickerModes.isEmpty() || m_pickerModes.contains(Tag))) {
+            if (!canPick())
+                return;
             pick_id = m_ds.asKey(QStringLiteral("id"));
             pick_caption = m_ds.asString(m_pickCaptionField).trimmed();
+            pick_row.clear();
+            for (int f = 0; f < m_ds.fieldCount(); ++f)
+                pick_row.insert(m_ds.fieldName(f), m_ds.value(m_ds.fieldName(f)));
             pick_done = 1;
         }
         accept();
@@ -112,7 +117,8 @@ void ListForm::openEditor(bool adding)
 {
     if (!adding && m_ds.isEmpty())
         return;
-    if (!adding)
+    const bool relocate = !adding || m_relocateAfterAdd;
+    if (relocate)
         DBGridEh1->rememberRow();
     if (adding)
         m_editor->fillForAdd();
@@ -121,7 +127,7 @@ void ListForm::openEditor(bool adding)
     const int r = m_editor->showModal(this);
     if (r == QDialog::Accepted || r == EditForm::Stale)
         m_ds.reopen();
-    if (!adding)
+    if (relocate)
         DBGridEh1->restoreRow();
 }
 
@@ -175,7 +181,7 @@ PickResult ListForm::pick(QWidget *opener, int mode)
             m_ds.open();
         showModal(opener);
         if (pick_done)
-            r = {true, pick_id, pick_caption};
+            r = {true, pick_id, pick_caption, pick_row};
     });
     if (!wasOpen)
         m_ds.close();

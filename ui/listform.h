@@ -37,6 +37,7 @@ public:
     int pick_done = 0;
     qint64 pick_id = 0;
     QString pick_caption;
+    QVariantMap pick_row;
 
     virtual void Button1Click();
     void Button2Click();
@@ -63,6 +64,11 @@ protected:
     QString m_pickCaptionField = QStringLiteral("s_caption");
     // "Изменить" in mode 0; by default the editor loaded with the current row.
     virtual void changeRow();
+    // Whether the current row may be picked in this mode (a refusal shows its own message and
+    // keeps the list open).
+    virtual bool canPick() { return true; }
+    // After "Добавить" the list goes back to the row number it was on (the directories do not).
+    bool m_relocateAfterAdd = false;
     // Fills the editor for adding or for the current row, shows it, reads the list again after
     // a write, and after a change goes back to the row number.
     void openEditor(bool adding);

@@ -9,7 +9,10 @@ class TDataModule6;
 class TableLookup : public LookupCombo {
     Q_OBJECT
 public:
-    TableLookup(TDataModule6 *dm, const QString &table, QWidget *parent = nullptr);
+    // listField: the column shown (s_caption unless given); where: a fixed condition of the
+    // program's ("id < 2").
+    TableLookup(TDataModule6 *dm, const QString &table, QWidget *parent = nullptr,
+                const QString &listField = QStringLiteral("s_caption"), const QString &where = QString());
     // Reads the table afresh, keeping the current choice.
     void openTable();
     void closeTable();
@@ -17,4 +20,5 @@ public:
 
 private:
     Dataset *m_table;
+    QString m_listField;
 };

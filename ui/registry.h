@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 class Dataset;
@@ -14,6 +15,7 @@ struct PickResult {
     bool done = false;  // false: closed without a choice
     qint64 id = 0;
     QString caption;
+    QVariantMap row;    // every field of the chosen row, by name
 };
 
 // How one subsystem lets another pick a row of its lists without reaching into its windows.
@@ -30,7 +32,14 @@ namespace pickers {
 inline constexpr const char *Contractor = "contractor";    // contractors (43, 61)
 inline constexpr const char *Person = "person";            // employees (11, 43, 61)
 inline constexpr const char *OperationType = "operation_type";  // operation types (10)
+inline constexpr const char *Item = "item";  // the catalogue: modes 2, 3 (processes), 4 (receipt
+                                             // lines), 5 (order lines), 63 (purchase lines)
 }  // namespace pickers
+
+// Windows one subsystem opens for another, by name, with one argument.
+namespace openers {
+inline constexpr const char *ItemsOfKind = "items_of_kind";  // the catalogue for a nomenclature kind
+}  // namespace openers
 
 // The menu as the subsystems see it: the main window owns the menus and their order; a
 // subsystem binds the entries of its windows. An entry nobody bound stays disabled.
@@ -65,8 +74,20 @@ public:
     }
     void addPicker(const QString &name, RowPicker *p) { m_pickers.insert(name, p); }
     RowPicker *picker(const QString &name) const { return m_pickers.value(name); }
+    using Opener = std::function<void(QWidget *opener, const QVariant &arg)>;
+    void addOpener(const QString &name, Opener o) { m_openers.insert(name, std::move(o)); }
+    // False when no subsystem offers it (yet).
+    bool open(const QString &name, QWidget *opener, const QVariant &arg) const
+    {
+        const auto it = m_openers.constFind(name);
+        if (it == m_openers.constEnd())
+            return false;
+        (*it)(opener, arg);
+        return true;
+    }
 
 private:
     QList<QPointer<Form>> m_windows;
     QHash<QString, RowPicker *> m_pickers;
+    QHash<QString, Opener> m_openers;
 };

@@ -22,11 +22,11 @@ void SearchBox::bind(Dataset *ds, const QString &field)
     m_field = field;
 }
 
-QString SearchBox::prefixFilter(const QString &field, const QString &text)
+QString SearchBox::prefixFilter(const QString &field, const QString &text, bool contains)
 {
     QString t = text;
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return field + QStringLiteral(" like '") + t + QStringLiteral("%'");
+    return field + QStringLiteral(" like '") + (contains ? QStringLiteral("%") : QString()) + t + QStringLiteral("%'");
 }
 
 void SearchBox::applyFilter(const QString &text)
@@ -37,7 +37,7 @@ void SearchBox::applyFilter(const QString &text)
         m_ds->setFiltered(false);
         return;
     }
-    m_ds->setFilter(prefixFilter(m_field, text));
+    m_ds->setFilter(prefixFilter(m_field, text, m_contains));
     m_ds->setFiltered(true);
 }
 

@@ -12,8 +12,10 @@ class SearchBox : public QLineEdit {
 public:
     explicit SearchBox(QWidget *parent = nullptr);
     void bind(Dataset *ds, const QString &field = QStringLiteral("s_caption"));
-    // The filter expression for a typed text ("s_caption like 'ab%'").
-    static QString prefixFilter(const QString &field, const QString &text);
+    // Filter on the text anywhere in the field instead of at its beginning.
+    void setContains(bool on) { m_contains = on; }
+    // The filter expression for a typed text ("s_caption like 'ab%'", contains: "'%ab%'").
+    static QString prefixFilter(const QString &field, const QString &text, bool contains = false);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -22,6 +24,7 @@ private:
     void applyFilter(const QString &text);
     Dataset *m_ds = nullptr;
     QString m_field;
+    bool m_contains = false;
 };
 
 // Drop-down choice of one row of a dataset: shows listField, yields keyField. The first entry is

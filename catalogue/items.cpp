@@ -1,0 +1,302 @@
+#include "catalogue/items.h"
+
+#include "catalogue/processes.h"
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "core/values.h"
+#include "ui/context.h"
+#include "ui/lookups.h"
+#include "ui/shell.h"
+#include "ui/widgets.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString numberForBox(const Dataset &row, const QString &field)
+{
+    QString s = row.asDecimalText(field);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+}  // namespace
+
+// --- TForm7 ---------------------------------------------------------------------------------------
+
+TForm7::TForm7(AppContext &ctx, QWidget *parent)
+    : EditForm(ctx, "cmn_inventory_items.inventory_items", QStringLiteral("Ведение (7)"), QStringLiteral("Данные ТМЦ"), parent)
+{
+    setObjectName(QStringLiteral("Form7"));
+    setModes(ModeAdd, ModeChange);
+    Edit1 = addText(QStringLiteral("Наименование"), "marka", Text::Trimmed, Need::Required);
+    Edit2 = new NumEdit(this);
+    Edit3 = new NumEdit(this);
+    Edit4 = new NumEdit(this);
+    Edit5 = new NumEdit(this);
+    addRow(QStringLiteral("Масса"), Edit2);
+    addRow(QStringLiteral("Длина (мм)"), Edit3);
+    addRow(QStringLiteral("Толщина (мм)"), Edit4);
+    addRow(QStringLiteral("Расход краски"), Edit5);
+    combo_nomenclature = addLookup(QStringLiteral("Вид номенклатуры"), "id_nom",
+                                   QStringLiteral("cmn_inventory_items.nomenclature"));
+    // a window opened for adding keeps the type and unit chosen at its previous use
+    cb_operation_state = addLookup(QStringLiteral("Тип"), "id_type", QStringLiteral("cmn_inventory_items.ii_type"),
+                                   Need::Required, nullptr, true);
+    cb_msm = addLookup(QStringLiteral("Ед. изм."), "id_msm", QStringLiteral("cmn_msm.msm"), Need::Required, nullptr,
+                       true, QStringLiteral("s_identification"));
+    finishSetup();
+}
+
+bool TForm7::paintFlag(const QString &consumption)
+{
+    if (consumption.trimmed().isEmpty())
+        return false;
+    return sql::decimalText(consumption).toDouble() > 0;
+}
+
+void TForm7::clearFields()
+{
+    EditForm::clearFields();
+    if (defaultKind > 0)
+        combo_nomenclature->setKeyValue(defaultKind);
+    for (QLineEdit *e : {static_cast<QLineEdit *>(Edit2), static_cast<QLineEdit *>(Edit3),
+                         static_cast<QLineEdit *>(Edit4), static_cast<QLineEdit *>(Edit5)})
+        e->clear();
+}
+
+void TForm7::loadFields(const Dataset &row)
+{
+    EditForm::loadFields(row);
+    Edit2->setText(numberForBox(row, QStringLiteral("massa")));
+    Edit3->setText(numberForBox(row, QStringLiteral("width")));
+    Edit4->setText(numberForBox(row, QStringLiteral("thick")));
+    Edit5->setText(numberForBox(row, QStringLiteral("ral_cons")));
+}
+
+void TForm7::addColumns(sql::Statement &st) const
+{
+    EditForm::addColumns(st);
+    st.decimal("massa", Edit2->text())
+        .decimal("width", Edit3->text())
+        .decimal("thick", Edit4->text())
+        .set("ral", paintFlag(Edit5->text()) ? sql::expr("1::t_boolean") : sql::expr("0::t_boolean"))
+        .decimal("ral_cons", Edit5->text());
+}
+
+// --- ItemList ------------------------------------------------------------------------------------
+
+ItemList::ItemList(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
+                   QWidget *parent)
+    : ListForm(ctx, ds, title, columns, parent)
+{
+    EditSearch->bind(&ds, QStringLiteral("marka"));
+    EditSearch->setContains(true);
+    m_pickCaptionField = QStringLiteral("marka");
+    DBGridEh1->gridModel()->rowBackground = [this](int row) {
+        const int f = m_ds.fieldIndex(QStringLiteral("ral"));
+        return f >= 0 && values::keyOf(m_ds.value(row, f)) == 1 ? DBGridEh::green() : QColor();
+    };
+    connect(DBGridEh1, &DBGridEh::titleClicked, this, [this](const QString &field) { guard([&] { TitleClick(field); }); });
+}
+
+// The list is read when the window becomes active; the window's own order applies to a list it
+// opened itself, and a title-click order stays after an edit.
+void ItemList::FormActivate()
+{
+    ListForm::FormActivate();
+    guard([this] {
+        if (!m_ds.isOpen()) {
+            m_ds.setSort(QStringLiteral("marka, s_nom ASC"));
+            m_ds.open();
+        }
+    });
+    if (EditSearch->isVisible())
+        EditSearch->setFocus();
+}
+
+void ItemList::TitleClick(const QString &field)
+{
+    const bool desc = m_ds.sort().contains(QLatin1String("DESC"));
+    if (field == QLatin1String("marka"))
+        m_ds.setSort(desc ? QStringLiteral("marka, s_nom ASC") : QStringLiteral("marka DESC, s_nom ASC"));
+    else if (field == QLatin1String("s_nom"))
+        m_ds.setSort(desc ? QStringLiteral("s_nom, marka ASC") : QStringLiteral("s_nom DESC, marka ASC"));
+}
+
+void ItemList::done(int r)
+{
+    m_ds.close();
+    ListForm::done(r);
+}
+
+// --- TForm3 ---------------------------------------------------------------------------------------
+
+TForm3::TForm3(AppContext &ctx, Dataset &ds, QWidget *parent)
+    : ItemList(ctx, ds, QStringLiteral("ТМЦ (3)"),
+               {{QStringLiteral("marka"), QStringLiteral("Наименование"), 260},
+                {QStringLiteral("s_nom"), QStringLiteral("Вид номенклатуры"), 150},
+                {QStringLiteral("cost_price"), QStringLiteral("Себес."), 80, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("s_identification"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
+                {QStringLiteral("width"), QStringLiteral("Длина"), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("thick"), QStringLiteral("Толщина"), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("massa"), QStringLiteral("Масса"), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("s_ral"), QStringLiteral("Краска"), 55, Qt::AlignCenter},
+                {QStringLiteral("ral_cons"), QStringLiteral("Расх. кр."), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("s_type"), QStringLiteral("Тип ТМЦ"), 110},
+                {QStringLiteral("tp_cnt"), QStringLiteral("ТП"), 40, Qt::AlignCenter},
+                {QStringLiteral("id"), QString(), 32, Qt::AlignCenter, true}},
+               parent)
+{
+    setObjectName(QStringLiteral("Form3"));
+    m_pickerModes = {2, 3, 4, 5, 63};
+    m_relocateAfterAdd = true;
+    Button1->setDefault(false);
+    Button2->setDefault(true);
+    setDeleteStatement("delete from cmn_inventory_items.inventory_items where id=");
+    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { ProcessesButtonClick(); });
+    finishSetup();
+}
+
+void TForm3::setItemEditor(TForm7 *editor)
+{
+    Form7 = editor;
+    setEditor(editor);
+}
+
+void TForm3::Button1Click()
+{
+    guard([this] {
+        if (!Form7)
+            return;
+        Form7->defaultKind = def_id_nom;
+        openEditor(true);
+    });
+}
+
+void TForm3::changeRow()
+{
+    if (Form7 && !m_ds.isEmpty())
+        openEditor(false);
+}
+
+bool TForm3::canPick()
+{
+    if (Tag != 5)
+        return true;
+    const qint64 id = m_ds.asKey(QStringLiteral("id"));
+    const int processes = dm().scalar(sql::Sql("select count(*) as cnt from mnf_proc_tech.proc_tech pt "
+                                               "where pt.id_inventory_items = ") << sql::key(id)).toInt();
+    if (processes == 0) {
+        shell().error(this, QStringLiteral("Техпроцесс не найден!"));
+        return false;
+    }
+    return true;
+}
+
+void TForm3::done(int r)
+{
+    def_id_nom = -1;
+    ItemList::done(r);
+}
+
+void TForm3::ProcessesButtonClick()
+{
+    guard([this] {
+        auto *list = m_ctx.registry.window<TForm4>();
+        if (!list || m_ds.isEmpty())
+            return;
+        Dataset &pt = dm().proc_tech;
+        list->ii_id = m_ds.asKey(QStringLiteral("id"));
+        list->ii_marka = m_ds.asString(QStringLiteral("marka")).trimmed();
+        struct Restore {
+            TForm4 *list;
+            Dataset &pt;
+            ~Restore()
+            {
+                list->Tag = 0;
+                pt.close();
+                pt.setFiltered(false);
+                pt.setFilter(QString());
+            }
+        } restore{list, pt};
+        pt.close();
+        pt.setFilter(QStringLiteral("id_inventory_items=%1").arg(list->ii_id));
+        pt.setFiltered(true);
+        pt.open();
+        list->Tag = 2;
+        list->EditSearch->clear();
+        list->showModal(this);
+        // the item's process count may have changed
+        DBGridEh1->rememberRow();
+        m_ds.reopen();
+        DBGridEh1->restoreRow();
+    });
+}
+
+QString TForm3::pickerSql(const QString &ending)
+{
+    return QStringLiteral(
+               "select ii.*, (CASE ii.ral WHEN true THEN 'Да' END) as s_ral, it.s_caption as s_type, n.s_caption "
+               "as s_nom, s_identification, (select count(pt.id) from mnf_proc_tech.proc_tech pt where "
+               "pt.id_inventory_items = ii.id) as tp_cnt, pt2.id_gds, ii2.marka as s_caption_gds from "
+               "cmn_inventory_items.inventory_items ii left join cmn_inventory_items.ii_type it on ii.id_type = "
+               "it.id left join cmn_inventory_items.nomenclature n on ii.id_nom = n.id left join cmn_msm.msm m on "
+               "m.id = ii.id_msm left join mnf_proc_tech.proc_tech pt2 on ii.id=pt2.id_inventory_items left join "
+               "cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds ")
+        + ending;
+}
+
+// --- TForm303 -------------------------------------------------------------------------------------
+
+TForm303::TForm303(AppContext &ctx, QWidget *parent)
+    : ItemList(ctx, *new Dataset(ctx.dm, QStringLiteral("items303"),
+                                 TForm3::pickerSql(QStringLiteral("where ii.id_type <> 1 and ii.id_type <> 3")), ctx.dm),
+               QStringLiteral("ТМЦ (3)"),
+               {{QStringLiteral("marka"), QStringLiteral("Наименование"), 260},
+                {QStringLiteral("s_nom"), QStringLiteral("Номенклатура"), 150},
+                {QStringLiteral("s_identification"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
+                {QStringLiteral("width"), QStringLiteral("Длина"), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("thick"), QStringLiteral("Толщина"), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("massa"), QStringLiteral("Масса"), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("s_ral"), QStringLiteral("Краска"), 55, Qt::AlignCenter},
+                {QStringLiteral("ral_cons"), QStringLiteral("Расх. кр."), 70, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("s_type"), QStringLiteral("Тип ТМЦ"), 110}},
+               parent)
+{
+    setObjectName(QStringLiteral("Form303"));
+    items = &m_ds;
+    m_pickerModes = {3};
+    Button1->setVisible(false);
+    Button3->setVisible(false);
+    Button2->setDefault(true);
+    finishSetup();
+}
+
+// --- ItemPicker -----------------------------------------------------------------------------------
+
+PickResult ItemPicker::pick(QWidget *opener, int mode)
+{
+    QString ending;
+    QString filter;
+    switch (mode) {
+    case 2: ending = QStringLiteral("where ii.id_type <> 0"); break;
+    case 5:
+        ending = QStringLiteral("where ii.id_type <> 0 order by ii.marka");
+        filter = QStringLiteral("tp_cnt>0");
+        break;
+    case 63: ending = QStringLiteral("where ii.id_type = 0 order by ii.marka"); break;
+    default: ending = QStringLiteral("where ii.id_type <> -1"); break;  // 3 and 4: every item
+    }
+    Dataset items(m_ctx.dm, QStringLiteral("item_picker"), TForm3::pickerSql(ending));
+    items.setSort(QStringLiteral("marka, s_nom ASC"));
+    if (!filter.isEmpty()) {
+        items.setFilter(filter);
+        items.setFiltered(true);
+    }
+    TForm3 list(m_ctx, items, opener);
+    list.Button1->setVisible(false);
+    list.Button3->setVisible(false);
+    return list.pick(opener, mode);
+}

@@ -1,0 +1,98 @@
+#pragma once
+#include "ui/editform.h"
+#include "ui/listform.h"
+
+#include <memory>
+
+class NumEdit;
+class QLineEdit;
+class TableLookup;
+class TForm4;
+
+// "Ведение (7)": one inventory item. Name, type and unit are required; the paint flag follows
+// the paint consumption; the cost price is never written here.
+class TForm7 : public EditForm {
+    Q_OBJECT
+public:
+    explicit TForm7(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *Edit1;  // name
+    NumEdit *Edit2;    // mass
+    NumEdit *Edit3;    // length
+    NumEdit *Edit4;    // thickness
+    NumEdit *Edit5;    // paint consumption
+    TableLookup *combo_nomenclature;
+    TableLookup *cb_operation_state;  // the item type
+    TableLookup *cb_msm;
+    enum { ModeAdd = 1, ModeChange = 2 };
+    qint64 defaultKind = 0;  // the kind a new item starts with (0: none)
+
+    // Paint flag for a typed consumption: a number above 0.
+    static bool paintFlag(const QString &consumption);
+
+protected:
+    void clearFields() override;
+    void loadFields(const Dataset &row) override;
+    void addColumns(sql::Statement &st) const override;
+};
+
+// What the catalogue and its source-material picker share: the filter box on the name
+// (contains), the title-click sorts on name and kind, light green rows for painted items, the
+// list read when the window becomes active and closed with it.
+class ItemList : public ListForm {
+    Q_OBJECT
+public:
+    ItemList(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
+             QWidget *parent);
+    void FormActivate() override;
+    void TitleClick(const QString &field);
+
+protected:
+    void done(int r) override;
+};
+
+// "ТМЦ (3)": the catalogue. From the main menu (mode 0) it manages the items; as a picker it
+// serves the process editor (2 product, 3 source), receipt lines (4), order lines (5, items with
+// a process only) and purchase lines (63). A picker is an instance of its own over a dataset of
+// its own, so it never disturbs a catalogue already open underneath (see ItemPicker).
+class TForm3 : public ItemList {
+    Q_OBJECT
+public:
+    TForm3(AppContext &ctx, Dataset &ds, QWidget *parent = nullptr);
+    TForm7 *Form7 = nullptr;  // none in a picker instance
+    int def_id_nom = 0;       // kind preselected for new items; -1 after the list closes
+    // The management list holds the item editor.
+    void setItemEditor(TForm7 *editor);
+
+    void Button1Click() override;
+    // The ellipsis button of the last column: the item's processes.
+    void ProcessesButtonClick();
+
+    // The query of a picker: the catalogue's columns with one of the Part's endings.
+    static QString pickerSql(const QString &ending);
+
+protected:
+    void changeRow() override;
+    bool canPick() override;
+    void done(int r) override;
+};
+
+// "ТМЦ (3)" for the source material of a process started from the catalogue: its own dataset,
+// every item but types 1 and 3.
+class TForm303 : public ItemList {
+    Q_OBJECT
+public:
+    explicit TForm303(AppContext &ctx, QWidget *parent = nullptr);
+    Dataset *items;
+};
+
+// The catalogue as a picker for other windows: a fresh list over its own dataset for each use,
+// with the mode's query ending and filter; whatever is open underneath stays as it was.
+class ItemPicker : public QObject, public RowPicker {
+    Q_OBJECT
+public:
+    ItemPicker(AppContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
+    PickResult pick(QWidget *opener, int mode) override;
+
+private:
+    AppContext &m_ctx;
+};

@@ -1,0 +1,149 @@
+#include "catalogue/operations.h"
+
+#include "catalogue/processes.h"
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "ui/context.h"
+#include "ui/lookups.h"
+#include "ui/registry.h"
+#include "ui/shell.h"
+#include "ui/widgets.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm10::TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent) : Form(parent), m_ctx(ctx), m_editor(editor)
+{
+    setObjectName(QStringLiteral("Form10"));
+    setWindowTitle(QStringLiteral("Операция (10)"));
+    max_num = new Dataset(ctx.dm, QStringLiteral("max_num"),
+                          QStringLiteral("select (case when max(o.orderby) is null then 0 else max(o.orderby) end) +1 "
+                                         "as orderby from mnf_operation.operation o where o.id_proc_tech = :id_pt"),
+                          this);
+    auto *group = new QGroupBox(QStringLiteral("Цена операции"), this);
+    auto *form = new QFormLayout(group);
+    Edit2 = new QLineEdit(this);
+    Edit2->setReadOnly(true);
+    Edit2->setEnabled(false);
+    Edit2->setFocusPolicy(Qt::NoFocus);
+    Button4 = new QPushButton(QStringLiteral("..."), this);
+    Button4->setFixedWidth(32);
+    auto *type = new QHBoxLayout;
+    type->addWidget(Edit2, 1);
+    type->addWidget(Button4);
+    form->addRow(QStringLiteral("Операция"), type);
+    cb_operation_state = new TableLookup(ctx.dm, QStringLiteral("mnf_operation.operation_state"), this,
+                                         QStringLiteral("s_caption"), QStringLiteral("id < 2"));
+    form->addRow(QStringLiteral("Вид"), cb_operation_state);
+    Edit3 = new NumEdit(this);
+    form->addRow(QStringLiteral("Цена"), Edit3);
+    Edit1 = new NumEdit(this);
+    Edit1->setValidator(new QIntValidator(1, 1000000, Edit1));
+    form->addRow(QStringLiteral("№ по порядку"), Edit1);
+    Button1 = new QPushButton(QStringLiteral("Записать"), this);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(group);
+    v->addLayout(buttons);
+    Edit2->setMinimumWidth(260);
+    on(Button4, &QPushButton::clicked, [this] { Button4Click(); });
+    connect(Button1, &QPushButton::clicked, this, &TForm10::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    finishSetup();
+}
+
+void TForm10::prepareNew(qint64 processId)
+{
+    Tag = 1;
+    op_id = 0;
+    type_id = 0;  // a new operation starts with no type chosen
+    Edit2->clear();
+    Edit3->clear();
+    max_num->setParam(QStringLiteral("id_pt"), processId);
+    max_num->reopen();
+    Edit1->setText(max_num->asString(QStringLiteral("orderby")));
+    max_num->close();
+    cb_operation_state->openTable();
+    cb_operation_state->setKeyValue(QVariant());
+}
+
+void TForm10::prepareChange(const Dataset &row)
+{
+    Tag = 0;
+    op_id = row.asKey(QStringLiteral("id"));
+    type_id = row.asKey(QStringLiteral("id_type"));
+    Edit2->setText(row.asString(QStringLiteral("s_type")).trimmed());
+    QString price = row.asDecimalText(QStringLiteral("price"));
+    price.replace(QLatin1Char('.'), QLatin1Char(','));
+    Edit3->setText(price);
+    Edit1->setText(row.asString(QStringLiteral("orderby")));
+    cb_operation_state->openTable();
+    cb_operation_state->setKeyValue(row.value(QStringLiteral("id_state")));
+}
+
+void TForm10::FormActivate() { Button1->setFocus(); }
+
+void TForm10::Button4Click()
+{
+    guard([this] {
+        RowPicker *types = m_ctx.registry.picker(QString::fromLatin1(pickers::OperationType));
+        const PickResult r = types ? types->pick(this, 10) : PickResult();
+        if (!r.done)
+            return;
+        type_id = r.id;
+        Edit2->setText(r.caption);
+    });
+}
+
+void TForm10::Button1Click()
+{
+    guard([this] {
+        const QString number = Edit1->text().trimmed();
+        if (number.isEmpty() || type_id == 0 || cb_operation_state->keyValue().isNull()) {
+            shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
+            return;
+        }
+        TDataModule6 &dm = *m_ctx.dm;
+        const qint64 pt = m_editor->pt_id;
+        dm.transaction([&] {
+            const int used = dm.scalar(sql::Sql("select count(*) from mnf_operation.operation where id_proc_tech=")
+                                       << sql::key(pt) << " and orderby=" << sql::integer(number) << " and id<>"
+                                       << sql::key(op_id))
+                                 .toInt();
+            if (used > 0)
+                throw UserError(QStringLiteral("Операция № %1 в этом техпроцессе уже есть. Выберите другой номер.")
+                                    .arg(number));
+            sql::Statement st = Tag == 1 ? sql::Statement::insert("mnf_operation.operation")
+                                         : sql::Statement::update("mnf_operation.operation");
+            st.key("id_type", type_id)
+                .key("id_state", cb_operation_state->keyId())
+                .decimal("price", Edit3->text())
+                .key("id_inventory_items", m_editor->ii_id);
+            if (Tag == 1)
+                st.key("id_proc_tech", pt);
+            st.set("orderby", sql::integer(number));
+            if (Tag != 1)
+                st.where("id", sql::key(op_id));
+            if (dm.execute(st.sql()) == 0)
+                throw ConflictError(QStringLiteral("Операцию удалил другой пользователь. Изменения не записаны."));
+        });
+        dm.operation.reopen();
+        accept();
+    });
+}
+
+void TForm10::done(int r)
+{
+    cb_operation_state->closeTable();
+    Form::done(r);
+}
