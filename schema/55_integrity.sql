@@ -41,3 +41,34 @@ BEGIN
 END $$;
 CREATE TRIGGER department_no_cycle BEFORE INSERT OR UPDATE OF id_parent ON cmn_department.department
     FOR EACH ROW EXECUTE FUNCTION cmn_department.department_no_cycle();
+
+-- Material is written off at the first operation of a route: a number is used once per process.
+ALTER TABLE mnf_operation.operation ADD CONSTRAINT operation_number_once UNIQUE (id_proc_tech, orderby);
+
+-- Production records keep their operations and processes: the shift journal and the work
+-- tasks of launched order lines point at them without foreign keys (those tables are emptied
+-- schema by schema when the operational data is cleared), so the deletes are refused here.
+CREATE FUNCTION mnf_operation.operation_not_in_use() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM accounts_dep.smena WHERE o_id = OLD.id)
+       OR EXISTS (SELECT 1 FROM mnf_proc_tech.tp_operation WHERE operation_id = OLD.id) THEN
+        RAISE EXCEPTION 'Операция № % техпроцесса № % уже учтена в производстве (журнал смен или работы по заявкам): удалить её нельзя.',
+            OLD.orderby, OLD.id_proc_tech;
+    END IF;
+    RETURN OLD;
+END $$;
+CREATE TRIGGER operation_not_in_use BEFORE DELETE ON mnf_operation.operation
+    FOR EACH ROW EXECUTE FUNCTION mnf_operation.operation_not_in_use();
+
+CREATE FUNCTION mnf_proc_tech.proc_tech_not_in_use() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM mnf_proc_tech.tp_operation WHERE tp_id = OLD.id)
+       OR EXISTS (SELECT 1 FROM accounts_dep.smena s JOIN mnf_operation.operation o ON o.id = s.o_id
+                   WHERE o.id_proc_tech = OLD.id) THEN
+        RAISE EXCEPTION 'Техпроцесс № % уже используется в производстве (журнал смен или работы по заявкам): удалить его нельзя.',
+            OLD.id;
+    END IF;
+    RETURN OLD;
+END $$;
+CREATE TRIGGER proc_tech_not_in_use BEFORE DELETE ON mnf_proc_tech.proc_tech
+    FOR EACH ROW EXECUTE FUNCTION mnf_proc_tech.proc_tech_not_in_use();

@@ -1,0 +1,514 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "catalogue/items.h"
+#include "catalogue/operations.h"
+#include "catalogue/processes.h"
+#include "directories/nomenclature_kinds.h"
+#include "directories/operation_types.h"
+#include "drive.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+#include "ui/lookups.h"
+#include "ui/widgets.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// The catalogue, its pickers, technological processes and their operations, over the demo
+// enterprise (items 1-13, processes 1-5).
+class TestCatalogue : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedShell> sh;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TForm1> main;
+
+    template <class W>
+    W *w() { return main->ctx.registry.window<W>(); }
+    TDataModule6 &dm() { return *main->DataModule6; }
+    QString one(const QString &sql) { return db->scalar(sql).toString(); }
+    int count(const QString &sql) { return db->scalar(sql).toInt(); }
+    template <class W>
+    void inside(std::function<void(W *)> act) { ::inside<W>(*sh, act); }
+
+    TForm3 *catalogue()
+    {
+        TForm3 *c = w<TForm3>();
+        c->manageRows();
+        c->FormActivate();  // reads the list, as the window's activation does
+        return c;
+    }
+    // A process open in the editor the way the process list opens it.
+    TForm33 *editProcess(int id)
+    {
+        TForm4 *list = w<TForm4>();
+        dm().proc_tech.reopen();
+        if (!dm().proc_tech.locate(QStringLiteral("id"), id))
+            qFatal("no process %d", id);
+        TForm33 *e = list->Form33;
+        e->prepareExisting(dm().proc_tech);
+        return e;
+    }
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init()
+    {
+        sh = std::make_unique<ScriptedShell>();
+        db = std::make_unique<TestDb>(TestDb::demo());
+        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
+        createWindows(*main);
+        main->terminate = [] {};
+    }
+    void cleanup()
+    {
+        main.reset();
+        db.reset();
+        sh.reset();
+    }
+
+    // --- items ------------------------------------------------------------------------------------
+
+    void paintFlagFollowsTheConsumption_data()
+    {
+        QTest::addColumn<QString>("consumption");
+        QTest::addColumn<QString>("stored");  // ral_cons|ral
+        QTest::newRow("empty") << "" << "0.000000|0";
+        QTest::newRow("one half with a comma") << "0,5" << "0.500000|1";
+        QTest::newRow("zero") << "0" << "0.000000|0";
+        QTest::newRow("with a point") << "1.25" << "1.250000|1";
+    }
+    void paintFlagFollowsTheConsumption()
+    {
+        QFETCH(QString, consumption);
+        QFETCH(QString, stored);
+        TForm3 *list = catalogue();
+        inside<TForm7>([&](TForm7 *e) {
+            QCOMPARE(e->focusWidget(), e->Edit1);
+            e->Edit1->setText(QStringLiteral("  Новое изделие "));
+            e->Edit2->setText(QStringLiteral("2,5"));
+            e->Edit5->setText(consumption);
+            e->cb_operation_state->setKeyValue(2);
+            e->cb_msm->setKeyValue(4);
+            e->Button1Click();
+        });
+        list->Button1Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select ral_cons||'|'||ral::int from cmn_inventory_items.inventory_items where marka='Новое изделие'")),
+                 stored);
+        // no kind chosen: 0; the mass exact; the cost price untouched
+        QCOMPARE(one(QStringLiteral("select id_nom||'|'||massa||'|'||cost_price from cmn_inventory_items.inventory_items where marka='Новое изделие'")),
+                 QStringLiteral("0|2.500000|0.000000"));
+    }
+
+    void itemSaveRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("mass");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no name") << "  " << 2 << 4 << "1" << "Все поля должны быть заполнены!";
+        QTest::newRow("no type") << "Х" << -1 << 4 << "1" << "Все поля должны быть заполнены!";
+        QTest::newRow("no unit") << "Х" << 2 << -1 << "1" << "Все поля должны быть заполнены!";
+        QTest::newRow("not a number") << "Х" << 2 << 4 << "1,2,3" << "«1,2,3» не является числом.";
+    }
+    void itemSaveRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(int, unit);
+        QFETCH(QString, mass);
+        QFETCH(QString, message);
+        TForm3 *list = catalogue();
+        const int before = count(QStringLiteral("select count(*) from cmn_inventory_items.inventory_items"));
+        bool open = false;
+        inside<TForm7>([&](TForm7 *e) {
+            e->Edit1->setText(name);
+            e->Edit2->setText(mass);
+            e->cb_operation_state->setKeyValue(type < 0 ? QVariant() : QVariant(type));
+            e->cb_msm->setKeyValue(unit < 0 ? QVariant() : QVariant(unit));
+            e->Button1Click();
+            open = e->isVisible();
+        });
+        list->Button1Click();
+        QVERIFY(open);
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->lastText(), message);
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_inventory_items.inventory_items")), before);
+    }
+
+    void itemListedOncePerProcessAndSorts()
+    {
+        db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (6, 8, 'Стойка из трубы', 3)"));
+        TForm3 *list = catalogue();
+        Dataset &ii = dm().inventory_items;
+        QCOMPARE(ii.recordCount(), 14);  // 13 items, "Стойка" twice
+        QStringList sources;
+        for (int r = 0; r < ii.recordCount(); ++r)
+            if (ii.value(r, ii.fieldIndex(QStringLiteral("marka"))).toString() == QStringLiteral("Стойка стеллажа 2000"))
+                sources << ii.value(r, ii.fieldIndex(QStringLiteral("s_caption_gds"))).toString();
+        sources.sort();
+        QCOMPARE(sources, (QStringList{"Лист г/к 2 мм 1250x2500", "Труба проф. 40x20x2"}));
+        QCOMPARE(ii.sort(), QStringLiteral("marka, s_nom ASC"));
+        list->TitleClick(QStringLiteral("marka"));
+        QCOMPARE(ii.sort(), QStringLiteral("marka DESC, s_nom ASC"));
+        QCOMPARE(ii.value(0, ii.fieldIndex(QStringLiteral("marka"))).toString(), QStringLiteral("Эмаль ПФ-115 серая RAL 7035"));
+        list->TitleClick(QStringLiteral("marka"));
+        QCOMPARE(ii.sort(), QStringLiteral("marka, s_nom ASC"));
+        list->TitleClick(QStringLiteral("s_nom"));
+        QCOMPARE(ii.sort(), QStringLiteral("s_nom DESC, marka ASC"));
+        list->TitleClick(QStringLiteral("marka"));  // the test is on the whole sort text
+        QCOMPARE(ii.sort(), QStringLiteral("marka, s_nom ASC"));
+        // painted items are light green; the filter finds a part of the name
+        QVERIFY(ii.locate(QStringLiteral("marka"), QStringLiteral("Ворота распашные 3000x2000")));
+        QCOMPARE(list->DBGridEh1->model()->index(ii.currentRow(), 0).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(238, 255, 238));
+        list->EditSearch->setText(QStringLiteral("стеллаж"));
+        QCOMPARE(ii.recordCount(), 4);  // both "Стойка" rows, "Полка", "Стеллаж": a part of the name
+        list->EditSearch->clear();
+        QCOMPARE(ii.recordCount(), 14);
+    }
+
+    void kindPreselectedFromTheKindsWindowOnly()
+    {
+        TForm28 *kinds = w<TForm28>();
+        kinds->Tag = 0;
+        dm().nomenclature.reopen();
+        QVERIFY(dm().nomenclature.locate(QStringLiteral("id"), 6));
+        qint64 kindInside = -1;
+        int rowsInside = -1;
+        sh->modals << [&](QDialog *d) {
+            auto *list = qobject_cast<TForm3 *>(d);
+            rowsInside = dm().inventory_items.recordCount();
+            inside<TForm7>([&](TForm7 *e) { kindInside = e->combo_nomenclature->keyId(); });
+            list->Button1Click();
+            return int(QDialog::Rejected);
+        };
+        kinds->ItemsButtonClick();
+        QCOMPARE(rowsInside, 2);  // the kind's two items
+        QCOMPARE(kindInside, qint64(6));
+        QVERIFY(!dm().inventory_items.isOpen());
+        QVERIFY(!dm().inventory_items.filtered());
+        // from the main menu afterwards nothing is preselected
+        sh->modals << [&](QDialog *d) {
+            auto *list = qobject_cast<TForm3 *>(d);
+            inside<TForm7>([&](TForm7 *e) { kindInside = e->combo_nomenclature->keyId(); });
+            list->Button1Click();
+            return int(QDialog::Rejected);
+        };
+        main->entry(QStringLiteral("Справочники/ТМЦ"))->trigger();
+        QCOMPARE(kindInside, qint64(0));
+    }
+
+    void referencedItemIsNotDeleted()
+    {
+        TForm3 *list = catalogue();
+        QVERIFY(dm().inventory_items.locate(QStringLiteral("marka"), QStringLiteral("Лист г/к 2 мм 1250x2500")));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить строку?"));
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись нельзя удалить: на неё ссылаются записи раздела «Техпроцессы»")),
+                 qPrintable(sh->lastText()));
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_inventory_items.inventory_items where id=1")), 1);
+        // an unreferenced one goes
+        db->exec(QStringLiteral("insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm) values (30, 'Лишнее', 0, 4)"));
+        dm().inventory_items.reopen();
+        QVERIFY(dm().inventory_items.locate(QStringLiteral("marka"), QStringLiteral("Лишнее")));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_inventory_items.inventory_items where id=30")), 0);
+    }
+
+    // --- the catalogue as a picker ------------------------------------------------------------------
+
+    void pickerModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("product: no purchased material") << 2 << "Лист г/к 2 мм 1250x2500" << false << "";
+        QTest::newRow("product") << 2 << "Стойка стеллажа 2000" << true << "";
+        QTest::newRow("source: every item") << 3 << "Грунт ГФ-021" << true << "";
+        QTest::newRow("receipt line") << 4 << "Лист г/к 2 мм 1250x2500" << true << "";
+        QTest::newRow("order line: only items with a process") << 5 << "Болт М8x20 оцинк." << false << "";
+        QTest::newRow("order line") << 5 << "Ворота распашные 3000x2000" << true << "";
+        QTest::newRow("purchase line: purchased material only") << 63 << "Стойка стеллажа 2000" << false << "";
+        QTest::newRow("purchase line") << 63 << "Уголок 50x50x5" << true << "";
+    }
+    void pickerModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, item);
+        QFETCH(bool, listed);
+        RowPicker *picker = main->ctx.registry.picker(QString::fromLatin1(pickers::Item));
+        QVERIFY(picker);
+        bool found = false;
+        QString button;
+        sh->modals << [&](QDialog *d) {
+            auto *list = qobject_cast<TForm3 *>(d);
+            button = list->Button2->text();
+            found = list->dataset().locate(QStringLiteral("marka"), item);
+            if (found)
+                list->DBGridEh1DblClick();
+            return d->result();
+        };
+        QWidget opener;
+        const PickResult r = picker->pick(&opener, mode);
+        QCOMPARE(button, QStringLiteral("Выбрать"));
+        QCOMPARE(found, listed);
+        QCOMPARE(r.done, listed);
+        if (listed) {
+            QCOMPARE(r.caption, item);
+            QCOMPARE(r.row.value(QStringLiteral("marka")).toString(), item);
+            QVERIFY(r.row.contains(QStringLiteral("s_identification")));
+            QVERIFY(r.row.contains(QStringLiteral("id_gds")));
+        }
+    }
+
+    // An order line picking an item without a process: refused, the list stays open.
+    void orderLinePickNeedsAProcess()
+    {
+        db->exec(QStringLiteral("delete from mnf_operation.operation where id_proc_tech=5; delete from mnf_proc_tech.proc_tech where id=5"));
+        Dataset items(&dm(), QStringLiteral("t"), TForm3::pickerSql(QStringLiteral("where ii.id_type <> 0")));
+        TForm3 list(main->ctx, items, main.get());
+        items.open();
+        list.Tag = 5;
+        QVERIFY(items.locate(QStringLiteral("marka"), QStringLiteral("Секция ограждения 2500x1500")));
+        list.show();
+        list.Button2Click();
+        QCOMPARE(sh->lastText(), QStringLiteral("Техпроцесс не найден!"));
+        QVERIFY(list.isVisible());
+        QCOMPARE(list.pick_done, 0);
+    }
+
+    // The catalogue open to manage items underneath; a process editor opened from it uses the
+    // catalogue as a picker: the list underneath keeps its rows, filter, sort, mode and buttons.
+    void reentrantPickerLeavesTheCatalogueIntact()
+    {
+        TForm3 *list = catalogue();
+        Dataset &ii = dm().inventory_items;
+        list->EditSearch->setText(QStringLiteral("стойка"));
+        list->TitleClick(QStringLiteral("marka"));
+        QVERIFY(ii.locate(QStringLiteral("marka"), QStringLiteral("Стойка стеллажа 2000")));
+        const int rows = ii.recordCount();
+        const QString sort = ii.sort();
+        // the item's processes, a new process for it, its product picked again
+        QString picked;
+        bool otherInstance = false;
+        sh->modals << [&](QDialog *d) {  // the process list
+            auto *processes = qobject_cast<TForm4 *>(d);
+            sh->modals << [&](QDialog *d2) {  // the process editor
+                auto *editor = qobject_cast<TForm33 *>(d2);
+                sh->modals << [&](QDialog *d3) {  // the catalogue as picker
+                    auto *p = qobject_cast<TForm3 *>(d3);
+                    otherInstance = p && p != list;
+                    if (p && p->dataset().locate(QStringLiteral("marka"), QStringLiteral("Полка стеллажа 1000x500")))
+                        p->DBGridEh1DblClick();
+                    return d3->result();
+                };
+                editor->ProductButtonClick();
+                picked = editor->EditProduct->text();
+                return int(QDialog::Rejected);
+            };
+            processes->Button1Click();
+            return int(QDialog::Rejected);
+        };
+        list->ProcessesButtonClick();
+        QVERIFY(otherInstance);
+        QCOMPARE(picked, QStringLiteral("Полка стеллажа 1000x500"));
+        QVERIFY(ii.isOpen());
+        QCOMPARE(ii.recordCount(), rows);
+        QCOMPARE(ii.sort(), sort);
+        QCOMPARE(ii.asString(QStringLiteral("marka")), QStringLiteral("Стойка стеллажа 2000"));
+        QCOMPARE(list->Tag, 0);
+        QCOMPARE(list->Button2->text(), QStringLiteral("Изменить"));
+        QVERIFY(!list->Button1->isHidden());
+        QVERIFY(!dm().proc_tech.isOpen());
+        QVERIFY(sh->messages.isEmpty());
+    }
+
+    // --- processes ------------------------------------------------------------------------------------
+
+    void processHeaderSaveRules()
+    {
+        TForm4 *list = w<TForm4>();
+        dm().proc_tech.open();
+        TForm33 *e = list->Form33;
+        e->prepareNew(0, QString());
+        QCOMPARE(e->Tag, 1);
+        QVERIFY(!e->Button1->isEnabled());
+        QVERIFY(!e->ButtonSaveExit->isEnabled());
+        // nothing typed: nothing to save, nothing asked
+        QCOMPARE(e->saveHeader(), TForm33::Save::Nothing);
+        QVERIFY(sh->questions.isEmpty());
+        // a name without product and source
+        e->EditCaption->setText(QStringLiteral("Новый ТП"));
+        QCOMPARE(e->saveHeader(), TForm33::Save::Failed);
+        QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены."));
+        // "Сохранить и выйти" after a refusal keeps the window and the typed name
+        e->show();
+        e->SaveExitButtonClick();
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->EditCaption->text(), QStringLiteral("Новый ТП"));
+        // first save inserts, takes this insert's id and switches to mode 0
+        e->ii_id = 10;
+        e->EditProduct->setText(QStringLiteral("Стеллаж СТ-1 2000x1000x500"));
+        e->gds_id = 8;
+        e->EditSource->setText(QStringLiteral("Стойка стеллажа 2000"));
+        sh->answers << true;
+        QCOMPARE(e->saveHeader(), TForm33::Save::Saved);
+        QCOMPARE(sh->questions.last().caption, QStringLiteral("Сохраннение"));
+        const qint64 id = db->scalar(QStringLiteral("select max(id) from mnf_proc_tech.proc_tech")).toLongLong();
+        QCOMPARE(e->pt_id, id);
+        QCOMPARE(e->Tag, 0);
+        QCOMPARE(e->Header->title(), QStringLiteral("Техпроцесс № %1").arg(id));
+        QVERIFY(e->Button1->isEnabled());
+        // unchanged: writes nothing, asks nothing
+        const int asked = int(sh->questions.size());
+        QCOMPARE(e->saveHeader(), TForm33::Save::Nothing);
+        QCOMPARE(int(sh->questions.size()), asked);
+        e->reject();
+    }
+
+    // Two items of one name: switching the product between them is a change, and the process's
+    // operations follow their product.
+    void sameNamedProductsAreToldApart()
+    {
+        db->exec(QStringLiteral("insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm) values (20, 'Стойка стеллажа 2000', 1, 4)"));
+        TForm33 *e = editProcess(1);
+        QCOMPARE(e->ii_id, qint64(8));
+        e->ii_id = 20;  // picked: the other item with the same name
+        e->EditProduct->setText(QStringLiteral("Стойка стеллажа 2000"));
+        sh->answers << true;
+        QCOMPARE(e->saveHeader(), TForm33::Save::Saved);
+        QCOMPARE(one(QStringLiteral("select id_inventory_items from mnf_proc_tech.proc_tech where id=1")), QStringLiteral("20"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=1 and id_inventory_items=20")), 3);
+        e->reject();
+    }
+
+    void processPriceIsTheSumOfItsOperations()
+    {
+        dm().proc_tech.open();
+        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 1));
+        QCOMPARE(dm().proc_tech.asDecimalText(QStringLiteral("full_price")), QStringLiteral("39.5"));
+        TForm33 *e = editProcess(1);
+        QCOMPARE(e->EditTotal->text(), QStringLiteral("39,5"));
+        // a process without operations is listed with price 0
+        db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (7, 9, 'Пустой', 1)"));
+        dm().proc_tech.reopen();
+        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 7));
+        QCOMPARE(dm().proc_tech.asDecimalText(QStringLiteral("full_price")), QStringLiteral("0"));
+        e->reject();
+    }
+
+    void referencedProcessIsNotDeleted()
+    {
+        db->exec(QStringLiteral("insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt) values (1, 2, 4, 5)"));
+        TForm4 *list = w<TForm4>();
+        list->manageRows();
+        dm().proc_tech.reopen();
+        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 2));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить строку (будет удалена вся спецификация ТП)?"));
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Техпроцесс № 2 уже используется в производстве")), qPrintable(sh->lastText()));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=2")), 2);
+        // an unreferenced one goes with its operations
+        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 5));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.proc_tech where id=5")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=5")), 0);
+    }
+
+    // --- operations -----------------------------------------------------------------------------------
+
+    void nextOperationNumber_data()
+    {
+        QTest::addColumn<QString>("numbers");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("first operation") << "" << "1";
+        QTest::newRow("after 1, 2 and 5") << "1,2,5" << "6";
+    }
+    void nextOperationNumber()
+    {
+        QFETCH(QString, numbers);
+        QFETCH(QString, proposed);
+        db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (9, 9, 'Новый', 1)"));
+        for (const QString &n : numbers.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            db->exec(QStringLiteral("insert into mnf_operation.operation(id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) values (1, 1, 1, 9, 9, %1)").arg(n));
+        TForm33 *e = editProcess(9);
+        inside<TForm10>([&](TForm10 *o) {
+            QCOMPARE(o->Edit1->text(), proposed);
+            QVERIFY(o->Edit2->text().isEmpty());
+            QCOMPARE(o->type_id, qint64(0));  // no type carried over from the last use
+            QVERIFY(o->cb_operation_state->keyValue().isNull());
+        });
+        e->Button1Click();
+        e->reject();
+    }
+
+    void operationSaveRules_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("type");
+        QTest::addColumn<int>("result");  // -1 none
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("outcome");  // stored price, or the message
+        QTest::newRow("price with a comma") << "4" << true << 1 << "12,5" << "12.5000";
+        QTest::newRow("price with a point") << "4" << true << 0 << "12.5" << "12.5000";
+        QTest::newRow("empty price") << "4" << true << 1 << "" << "0.0000";
+        QTest::newRow("no type") << "4" << false << 1 << "1" << "Все поля должны быть заполнены!";
+        QTest::newRow("no result") << "4" << true << -1 << "1" << "Все поля должны быть заполнены!";
+        QTest::newRow("no number") << "" << true << 1 << "1" << "Все поля должны быть заполнены!";
+        QTest::newRow("number used") << "2" << true << 1 << "1" << "Операция № 2 в этом техпроцессе уже есть. Выберите другой номер.";
+    }
+    void operationSaveRules()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, type);
+        QFETCH(int, result);
+        QFETCH(QString, price);
+        QFETCH(QString, outcome);
+        TForm33 *e = editProcess(1);  // operations 1, 2, 3 priced 12.5, 18, 9
+        const bool stored = outcome.at(0).isDigit();
+        inside<TForm10>([&](TForm10 *o) {
+            o->Edit1->setText(number);
+            if (type) {
+                inside<TForm8>([](TForm8 *types) {
+                    QVERIFY(types->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Сварка")));
+                    types->DBGridEh1DblClick();
+                });
+                o->Button4Click();
+                QCOMPARE(o->Edit2->text(), QStringLiteral("Сварка"));
+            }
+            o->cb_operation_state->setKeyValue(result < 0 ? QVariant() : QVariant(result));
+            o->Edit3->setText(price);
+            o->Button1Click();
+            QCOMPARE(o->isVisible(), !stored);
+        });
+        e->Button1Click();
+        if (stored) {
+            QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+            QCOMPARE(one(QStringLiteral("select price||'|'||id_state||'|'||id_inventory_items from mnf_operation.operation where id_proc_tech=1 and orderby=4")),
+                     outcome + QStringLiteral("|%1|8").arg(result));
+            QCOMPARE(dm().operation.recordCount(), 4);
+            QVERIFY(e->EditTotal->text().startsWith(price.isEmpty() ? QStringLiteral("39,5") : QStringLiteral("52")));
+        } else {
+            QCOMPARE(sh->lastText(), outcome);
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=1")), 3);
+        }
+        e->reject();
+    }
+};
+
+QTEST_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
