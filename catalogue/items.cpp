@@ -144,7 +144,7 @@ TForm3::TForm3(AppContext &ctx, Dataset &ds, QWidget *parent)
                 {QStringLiteral("massa"), QStringLiteral("Масса"), 70, Qt::AlignRight | Qt::AlignVCenter},
                 {QStringLiteral("s_ral"), QStringLiteral("Краска"), 55, Qt::AlignCenter},
                 {QStringLiteral("ral_cons"), QStringLiteral("Расх. кр."), 70, Qt::AlignRight | Qt::AlignVCenter},
-                {QStringLiteral("s_type"), QStringLiteral("Тип ТМЦ"), 110},
+                {QStringLiteral("s_type"), QStringLiteral("Тип ТМЦ"), 130},
                 {QStringLiteral("tp_cnt"), QStringLiteral("ТП"), 40, Qt::AlignCenter},
                 {QStringLiteral("id"), QString(), 32, Qt::AlignCenter, true}},
                parent)
