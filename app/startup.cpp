@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "directories/directories.h"
 #include "shopfloor/shopfloor.h"
+#include "warehouse/warehouse.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -21,6 +22,7 @@ void createWindows(TForm1 &main)
     directories::registerWindows(main.ctx, main);
     catalogue::registerWindows(main.ctx, main);
     shopfloor::registerWindows(main.ctx, main);
+    warehouse::registerWindows(main.ctx, main);
 }
 
 int runClient(QApplication &app)

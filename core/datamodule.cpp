@@ -87,11 +87,11 @@ const char *const kStockSql =
     "where s.id_ii = ii.id and s.id_stock =d.id and s.count>0 and (d.\"type\" =2 or d.\"type\" =1)";
 
 const char *const kStockInSql =
-    "select si.*, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, (select "
+    "select si.*, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, d.\"type\" as dep_type, (select "
     "count(si2.id) from stk_stocks.spec_in si2 where si2.accept = false and "
     "si.id=si2.id_stock_in) as cnt_accept from stk_stocks.stock_in si, cmn_contractor.jur_person "
     "jp, cmn_department.department d where si.id_jur_pers = jp.id and si.id_department = d.id "
-    "and d.\"type\" <>0 group by si.id, jp.s_full_caption, d.s_caption;";
+    "and d.\"type\" <>0 group by si.id, jp.s_full_caption, d.s_caption, d.\"type\";";
 
 const char *const kAppDocSql =
     "SELECT distinct ad.id, ad.d_date, jp.s_full_caption s_jp_caption, p.s_caption "

@@ -170,6 +170,9 @@ CREATE TABLE stk_stocks.spec_in (
     d_datetime  date DEFAULT now(),
     accept      boolean NOT NULL DEFAULT false,
     id_app_spec numeric(15,0) DEFAULT 0,
+    -- the purchase request line this line was taken from (it returns to "Закупка" when this
+    -- line is deleted before acceptance)
+    id_purchase_spec numeric(15,0),
     fk_id_gds   integer GENERATED ALWAYS AS (NULLIF(id_gds, 0)::integer) STORED
                 REFERENCES cmn_inventory_items.inventory_items(id)
 );

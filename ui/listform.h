@@ -42,7 +42,7 @@ public:
     virtual void Button1Click();
     void Button2Click();
     virtual void Button3Click();
-    void DBGridEh1DblClick() { Button2Click(); }
+    virtual void DBGridEh1DblClick() { Button2Click(); }
 
     // Opened from the main menu to manage its rows: mode 0, "Добавить" and "Удалить" shown.
     void manageRows();

@@ -1,0 +1,472 @@
+#include "warehouse/purchases.h"
+
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "core/values.h"
+#include "ui/context.h"
+#include "ui/display.h"
+#include "ui/shell.h"
+#include "ui/widgets.h"
+#include "warehouse/stockmoves.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kLinesSql =
+    "select ps.id, ps.id_purchase_doc, ps.id_gds as id_ii, ii.marka as ii_s_caption, ii.id_msm, m.s_identification "
+    "as msm_s_caption, ps.cnt, ps.state, ps.gds_price, case when ps.state=0 then 'Оформление' when ps.state=1 then "
+    "'Закупка' else 'На складе' end as s_state from stk_purchase.purchase_spec ps left join "
+    "cmn_inventory_items.inventory_items ii on ii.id = ps.id_gds left join cmn_msm.msm m on m.id = ii.id_msm ";
+
+void reread(DBGridEh *grid, Dataset &ds)
+{
+    grid->rememberRow();
+    ds.reopen();
+    grid->restoreRow();
+}
+
+QPushButton *ellipsis(QWidget *parent)
+{
+    auto *b = new QPushButton(QStringLiteral("..."), parent);
+    b->setFixedWidth(32);
+    return b;
+}
+
+}  // namespace
+
+// --- TForm60 ---------------------------------------------------------------------------------------
+
+TForm60::TForm60(AppContext &ctx, QWidget *parent)
+    : ListForm(ctx,
+               *new Dataset(ctx.dm, QStringLiteral("purchase_doc"),
+                            QStringLiteral(
+                                "SELECT distinct pd.id, pd.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
+                                "s_person_caption, d_in, jp.id as id_jp, p.id as id_person, (select "
+                                "sum(ps.gds_price*ps.cnt) from stk_purchase.purchase_spec ps  where ps.id_purchase_doc "
+                                "= pd.id) as all_price FROM stk_purchase.purchase_doc pd , cmn_contractor.jur_person "
+                                "jp, cmn_contractor.person p where pd.id_jur_person = jp.id and pd.id_person = p.id  "
+                                "order by d_date desc"),
+                            ctx.dm),
+               QStringLiteral("Завки на закупку (60)"),
+               {{QStringLiteral("id"), QStringLiteral("№ заявки"), 80, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("s_person_caption"), QStringLiteral("Исполнитель"), 200},
+                {QStringLiteral("s_jp_caption"), QStringLiteral("Контрагент"), 220},
+                {QStringLiteral("d_in"), QStringLiteral("Дата поставки"), 100, Qt::AlignCenter},
+                {QStringLiteral("d_date"), QStringLiteral("Дата заведения"), 140, Qt::AlignCenter},
+                {QStringLiteral("all_price"), QStringLiteral("Сумма"), 100, Qt::AlignRight | Qt::AlignVCenter},
+                {QStringLiteral("id"), QString(), 32, Qt::AlignCenter, true}},
+               parent)
+{
+    setObjectName(QStringLiteral("Form60"));
+    purchase_doc = &m_ds;
+    EditSearch->setVisible(false);
+    Form61 = new TForm61(ctx, this, this);
+    Form62 = new TForm62(ctx, this, this);
+    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { LinesButtonClick(); });
+    finishSetup();
+}
+
+void TForm60::DBGridEh1DblClick() { LinesButtonClick(); }
+
+void TForm60::LinesButtonClick()
+{
+    guard([this] {
+        if (m_ds.isEmpty())
+            return;
+        Form62->showRequest(m_ds);
+        Form62->showModal(this);
+    });
+}
+
+void TForm60::Button1Click()
+{
+    guard([this] {
+        Form61->Tag = 1;
+        Form61->doc_id = 0;
+        Form61->DateTimePicker1->setDate(QDate::currentDate().addDays(1));
+        Form61->showModal(this);
+    });
+}
+
+void TForm60::changeRow()
+{
+    if (m_ds.isEmpty())
+        return;
+    Form61->Tag = 0;
+    Form61->doc_id = m_ds.asKey(QStringLiteral("id"));
+    Form61->DateTimePicker1->setDate(m_ds.value(QStringLiteral("d_in")).toDate());
+    Form61->Edit2->setText(m_ds.asString(QStringLiteral("s_person_caption")).trimmed());
+    Form61->Edit1->setText(m_ds.asString(QStringLiteral("s_jp_caption")).trimmed());
+    Form61->performer_id = m_ds.asKey(QStringLiteral("id_person"));
+    Form61->supplier_id = m_ds.asKey(QStringLiteral("id_jp"));
+    DBGridEh1->rememberRow();
+    Form61->showModal(this);
+    DBGridEh1->restoreRow();
+}
+
+void TForm60::Button3Click()
+{
+    guard([this] {
+        if (m_ds.isEmpty())
+            return;
+        const qint64 id = m_ds.asKey(QStringLiteral("id"));
+        deleteCurrent(QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?"),
+                      [&] { deleteRow(sql::Sql("delete from stk_purchase.purchase_doc where id=") << sql::key(id)); });
+    });
+}
+
+// --- TForm61 ---------------------------------------------------------------------------------------
+
+TForm61::TForm61(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent), m_ctx(ctx), m_list(list)
+{
+    setObjectName(QStringLiteral("Form61"));
+    setWindowTitle(QStringLiteral("Ведение данных (61)"));
+    auto *group = new QGroupBox(QStringLiteral("Заявка на закупку"), this);
+    auto *form = new QFormLayout(group);
+    Edit1 = new QLineEdit(this);
+    Edit1->setReadOnly(true);
+    ButtonSupplier = ellipsis(this);
+    auto *supplier = new QHBoxLayout;
+    supplier->addWidget(Edit1, 1);
+    supplier->addWidget(ButtonSupplier);
+    form->addRow(QStringLiteral("Контрагент:"), supplier);
+    DateTimePicker1 = new DateEdit(this);
+    form->addRow(QStringLiteral("Дата поставки:"), DateTimePicker1);
+    Edit2 = new QLineEdit(this);
+    Edit2->setReadOnly(true);
+    ButtonPerformer = ellipsis(this);
+    auto *performer = new QHBoxLayout;
+    performer->addWidget(Edit2, 1);
+    performer->addWidget(ButtonPerformer);
+    form->addRow(QStringLiteral("Исполнитель:"), performer);
+    Button1 = new QPushButton(QStringLiteral("Записать"), this);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(group);
+    v->addLayout(buttons);
+    Edit1->setMinimumWidth(300);
+    on(ButtonSupplier, &QPushButton::clicked, [this] { SupplierButtonClick(); });
+    on(ButtonPerformer, &QPushButton::clicked, [this] { PerformerButtonClick(); });
+    connect(Button1, &QPushButton::clicked, this, &TForm61::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    finishSetup();
+}
+
+void TForm61::SupplierButtonClick()
+{
+    guard([this] {
+        RowPicker *p = m_ctx.registry.picker(QString::fromLatin1(pickers::Contractor));
+        const PickResult r = p ? p->pick(this, 61) : PickResult();
+        if (!r.done)
+            return;
+        supplier_id = r.id;
+        Edit1->setText(r.caption);
+    });
+}
+
+void TForm61::PerformerButtonClick()
+{
+    guard([this] {
+        RowPicker *p = m_ctx.registry.picker(QString::fromLatin1(pickers::Person));
+        const PickResult r = p ? p->pick(this, 61) : PickResult();
+        if (!r.done)
+            return;
+        performer_id = r.id;
+        Edit2->setText(r.caption);
+    });
+}
+
+void TForm61::Button1Click()
+{
+    guard([this] {
+        if (performer_id == 0 || supplier_id == 0) {
+            shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
+            return;
+        }
+        TDataModule6 &dm = *m_ctx.dm;
+        sql::Statement st = sql::Statement::write(Tag == 1, "stk_purchase.purchase_doc", doc_id);
+        st.key("id_jur_person", supplier_id).key("id_person", performer_id).date("d_in", DateTimePicker1->date());
+        dm.transaction([&] {
+            if (dm.execute(st.sql()) == 0)
+                throw ConflictError(QStringLiteral("Заявку удалил другой пользователь."));
+        });
+        m_list->dataset().reopen();
+        accept();
+    });
+}
+
+// --- TForm62 ---------------------------------------------------------------------------------------
+
+TForm62::TForm62(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent), m_ctx(ctx), m_list(list)
+{
+    setObjectName(QStringLiteral("Form62"));
+    setWindowTitle(QStringLiteral("Заявка на закупку (62)"));
+    purchase_spec = new Dataset(ctx.dm, QStringLiteral("purchase_spec"),
+                                QString::fromUtf8(kLinesSql)
+                                    + QStringLiteral("where ps.id_purchase_doc = :id_purchase_doc order by ii_s_caption"),
+                                this);
+    auto *group = new QGroupBox(QStringLiteral("Заявка"), this);
+    LabelHeader = new QLabel(group);
+    (new QVBoxLayout(group))->addWidget(LabelHeader);
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setDataset(purchase_spec);
+    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("МТР"), 280},
+                           {QStringLiteral("cnt"), QStringLiteral("Количество"), 90, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
+                           {QStringLiteral("gds_price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("s_state"), QStringLiteral("Состояние"), 110, Qt::AlignCenter}});
+    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button4 = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button3);
+    buttons->addStretch();
+    buttons->addWidget(Button4);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(group);
+    v->addWidget(new QLabel(QStringLiteral("Спецификация:"), this));
+    v->addWidget(DBGridEh1, 1);
+    v->addLayout(buttons);
+    Form63 = new TForm63(ctx, this, this);
+    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
+    on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
+    on(DBGridEh1, &DBGridEh::rowDoubleClicked, [this] { DBGridEh1DblClick(); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    resize(720, 460);
+    finishSetup();
+}
+
+void TForm62::showRequest(const Dataset &request)
+{
+    cur_purchase_doc = request.asKey(QStringLiteral("id"));
+    LabelHeader->setText(QStringLiteral("Номер: %1    Контрагент: %2    Исполнитель: %3    Дата отгр.: %4")
+                             .arg(cur_purchase_doc)
+                             .arg(request.asString(QStringLiteral("s_jp_caption")).trimmed(),
+                                  request.asString(QStringLiteral("s_person_caption")).trimmed(),
+                                  displayText(request.value(QStringLiteral("d_in")), Dataset::Kind::Date)));
+    purchase_spec->close();
+    purchase_spec->setParam(QStringLiteral("id_purchase_doc"), cur_purchase_doc);
+    purchase_spec->open();
+}
+
+void TForm62::DBGridEh1DblClick()
+{
+    guard([this] {
+        if (purchase_spec->isEmpty())
+            return;
+        const qint64 id = purchase_spec->asKey(QStringLiteral("id"));
+        const int state = purchase_spec->asInt(QStringLiteral("state"));
+        try {
+            stockmoves::togglePurchaseLine(*m_ctx.dm, id, state);
+        } catch (const ConflictError &) {
+            reread(DBGridEh1, *purchase_spec);
+            throw;
+        }
+        reread(DBGridEh1, *purchase_spec);
+    });
+}
+
+void TForm62::Button1Click()
+{
+    guard([this] {
+        Form63->item_id = 0;
+        Form63->Edit2->clear();
+        Form63->Edit3->clear();
+        Form63->Edit1->clear();
+        Form63->Label2->clear();
+        Form63->findChild<QGroupBox *>()->setTitle(QStringLiteral("Заявка на закупку № %1").arg(cur_purchase_doc));
+        Form63->showModal(this);
+    });
+}
+
+void TForm62::Button3Click()
+{
+    guard([this] {
+        if (purchase_spec->isEmpty())
+            return;
+        if (purchase_spec->asInt(QStringLiteral("state")) != 0) {
+            shell().error(this, QStringLiteral("Невозможно удалить принятую строку спецификации!"));
+            return;
+        }
+        const qint64 id = purchase_spec->asKey(QStringLiteral("id"));
+        DBGridEh1->rememberRow();
+        if (!shell().question(this, QStringLiteral("Удаление"), QStringLiteral("Удалить строку?")))
+            return;
+        m_ctx.dm->transaction([&] {
+            // only a line still being drawn up: one moved on meanwhile stays
+            if (m_ctx.dm->execute(sql::Sql("delete from stk_purchase.purchase_spec where id=") << sql::key(id)
+                                  << " and state=0") == 0)
+                throw ConflictError(QStringLiteral("Строку уже изменил или удалил другой пользователь."));
+        });
+        reread(DBGridEh1, *purchase_spec);
+        reread(m_list->DBGridEh1, m_list->dataset());
+    });
+}
+
+void TForm62::done(int r)
+{
+    purchase_spec->close();
+    Form::done(r);
+}
+
+// --- TForm63 ---------------------------------------------------------------------------------------
+
+TForm63::TForm63(AppContext &ctx, TForm62 *lines, QWidget *parent) : Form(parent), m_ctx(ctx), m_lines(lines)
+{
+    setObjectName(QStringLiteral("Form63"));
+    setWindowTitle(QStringLiteral("Закупка (63)"));
+    auto *group = new QGroupBox(QStringLiteral("Заявка на закупку № "), this);
+    auto *form = new QFormLayout(group);
+    Edit2 = new QLineEdit(this);
+    Edit2->setReadOnly(true);
+    ButtonItem = ellipsis(this);
+    Label2 = new QLabel(this);
+    auto *item = new QHBoxLayout;
+    item->addWidget(Edit2, 1);
+    item->addWidget(ButtonItem);
+    item->addWidget(Label2);
+    form->addRow(QStringLiteral("МТР:"), item);
+    Edit3 = new NumEdit(this, true);
+    Edit1 = new NumEdit(this, true);
+    form->addRow(QStringLiteral("Количество:"), Edit3);
+    form->addRow(QStringLiteral("Цена:"), Edit1);
+    Button1 = new QPushButton(QStringLiteral("Записать"), this);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(group);
+    v->addLayout(buttons);
+    Edit2->setMinimumWidth(300);
+    on(ButtonItem, &QPushButton::clicked, [this] { ItemButtonClick(); });
+    connect(Button1, &QPushButton::clicked, this, &TForm63::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    finishSetup();
+}
+
+void TForm63::ItemButtonClick()
+{
+    guard([this] {
+        RowPicker *items = m_ctx.registry.picker(QString::fromLatin1(pickers::Item));
+        const PickResult r = items ? items->pick(this, 63) : PickResult();
+        if (!r.done)
+            return;
+        item_id = r.id;
+        Edit2->setText(r.caption);
+        Label2->setText(r.row.value(QStringLiteral("s_identification")).toString().trimmed());
+    });
+}
+
+void TForm63::Button1Click()
+{
+    guard([this] {
+        if (Edit2->text().trimmed().isEmpty() || Edit3->text().trimmed().isEmpty() || Edit1->text().trimmed().isEmpty()) {
+            shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
+            return;
+        }
+        if (sql::decimalText(Edit3->text()).toDouble() <= 0 || sql::decimalText(Edit1->text()).toDouble() <= 0) {
+            shell().error(this, QStringLiteral("Количество и цена должны быть больше нуля."));
+            return;
+        }
+        TDataModule6 &dm = *m_ctx.dm;
+        dm.transaction([&] {
+            // the request is locked so that two workstations cannot both add the same item
+            dm.select(sql::Sql("select id from stk_purchase.purchase_doc where id=") << sql::key(m_lines->cur_purchase_doc)
+                      << " for update");
+            if (dm.scalar(sql::Sql("SELECT count(ps.*) as cnt FROM stk_purchase.purchase_spec ps  where ps.id_gds =")
+                          << sql::key(item_id) << " and ps.id_purchase_doc = " << sql::key(m_lines->cur_purchase_doc))
+                    .toInt() > 0)
+                throw UserError(QStringLiteral("Такая позиция есть в спецификации!"));
+            dm.execute(sql::Statement::insert("stk_purchase.purchase_spec")
+                           .key("id_gds", item_id)
+                           .decimal("cnt", Edit3->text())
+                           .key("id_purchase_doc", m_lines->cur_purchase_doc)
+                           .decimal("gds_price", Edit1->text())
+                           .sql());
+        });
+        m_lines->purchase_spec->reopen();
+        if (auto *list = m_ctx.registry.window<TForm60>())
+            reread(list->DBGridEh1, list->dataset());
+        accept();
+    });
+}
+
+// --- TForm65 ---------------------------------------------------------------------------------------
+
+TForm65::TForm65(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form65"));
+    setWindowTitle(QStringLiteral("Заявки на закупку (65)"));
+    purchase_spec = new Dataset(ctx.dm, QStringLiteral("purchase_spec65"),
+                                QString::fromUtf8(kLinesSql) + QStringLiteral("where ps.state = 1 order by ii_s_caption"), this);
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setDataset(purchase_spec);
+    DBGridEh1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Наименование"), 260},
+                           {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
+                           {QStringLiteral("cnt"), QStringLiteral("Количество"), 90, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("id_purchase_doc"), QStringLiteral("Заявка"), 70, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("gds_price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter},
+                           {QStringLiteral("s_state"), QStringLiteral("Состояние"), 100, Qt::AlignCenter}});
+    Button1 = new QPushButton(QStringLiteral("Выбрать"), this);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(DBGridEh1, 1);
+    v->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &TForm65::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    resize(740, 420);
+    finishSetup();
+}
+
+void TForm65::FormShow()
+{
+    guard([this] { purchase_spec->reopen(); });
+}
+
+// Each selected line is claimed before it is written into the order: a line another
+// storekeeper took first is skipped and said so.
+void TForm65::Button1Click()
+{
+    guard([this] {
+        const QModelIndexList rows = DBGridEh1->selectionModel()->selectedRows();
+        if (purchase_spec->isEmpty() || rows.isEmpty())
+            return;
+        QList<qint64> lines;
+        for (const QModelIndex &i : rows)
+            lines << values::keyOf(purchase_spec->value(i.row(), purchase_spec->fieldIndex(QStringLiteral("id"))));
+        const int taken = stockmoves::takePurchaseLines(*m_ctx.dm, cur_stock_in, lines);
+        if (taken < lines.size())
+            shell().warning(this, QStringLiteral("Строк взято: %1 из %2: остальные уже взял в приход другой "
+                                                 "пользователь.").arg(taken).arg(lines.size()));
+        accept();
+    });
+}
+
+void TForm65::done(int r)
+{
+    purchase_spec->close();
+    Form::done(r);
+}
