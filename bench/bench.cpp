@@ -4,6 +4,7 @@
 // medians of interleaved runs).
 #include "core/datamodule.h"
 #include "app/startup.h"
+#include "warehouse/stockmoves.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,45 @@ int main(int argc, char **argv)
     }
     report("sort_first", median(ours), median(floor));
     report("memory_vs_libpq", oursKiB, floorKiB);
+
+    // One acceptance into stock (10,000 stock rows, 100,000 items) beside the floor: the same
+    // final statements sent bare in one transaction over libpq.
+    db.exec(QStringLiteral(
+        "insert into cmn_department.department(id, s_caption, type) values (900, 'Склад (бенч)', 2);"
+        "insert into stk_stocks.stock(id_stock, id_ii, count, price) select 900, id, 10, 5 from "
+        "cmn_inventory_items.inventory_items order by id limit 10000;"
+        "insert into stk_stocks.stock_in(id, date_in, id_jur_pers, id_department) values (900, current_date, 1, 900);"
+        "insert into stk_stocks.spec_in(id, id_stock_in, id_gds, id_msm, cnt_gds, price) select 900000 + n, 900, "
+        "(select id from cmn_inventory_items.inventory_items order by id offset n * 97 limit 1), 1, 30, 7 "
+        "from generate_series(1, 40) n;"
+        "analyze"));
+    ours.clear();
+    floor.clear();
+    for (int run = 0; run < kRuns; ++run) {
+        const qint64 mine = 900001 + run, bare = 900021 + run;
+        ours.push_back(timeMs([&] { stockmoves::acceptLine(dm, mine); }));
+        const QByteArray item = db.scalar(QStringLiteral("select id_gds from stk_stocks.spec_in where id=%1").arg(bare))
+                                    .toString().toUtf8();
+        const QByteArray line = QByteArray::number(bare);
+        floor.push_back(timeMs([&] {
+            const QList<QByteArray> statements = {
+                "begin",
+                "select si.id_gds, si.cnt_gds, si.price, so.id_department from stk_stocks.spec_in si join "
+                "stk_stocks.stock_in so on so.id = si.id_stock_in where si.id=" + line + " for share of so",
+                "update stk_stocks.spec_in set accept=true where id=" + line + " and accept=false",
+                "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                "select coalesce(max(price), 0), coalesce(sum(count), 0) from stk_stocks.stock where id_ii=" + item,
+                "insert into stk_stocks.stock (id_stock, id_ii, count, price) values (900, " + item + ", 30, 6.5) on "
+                "conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + excluded.count, price = "
+                "excluded.price",
+                "update stk_stocks.stock set price=6.5 where id_ii=" + item,
+                "update cmn_inventory_items.inventory_items set cost_price = 6.5 where id=" + item,
+                "commit"};
+            for (const QByteArray &st : statements)
+                PQclear(PQexec(pg, st.constData()));
+        }));
+    }
+    report("accept_vs_libpq", median(ours), median(floor));
     PQfinish(pg);
     return 0;
 }
