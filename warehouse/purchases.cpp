@@ -253,7 +253,7 @@ TForm62::TForm62(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
 void TForm62::showRequest(const Dataset &request)
 {
     cur_purchase_doc = request.asKey(QStringLiteral("id"));
-    LabelHeader->setText(QStringLiteral("Номер: %1    Контрагент: %2    Исполнитель: %3    Дата отгр.: %4")
+    LabelHeader->setText(QStringLiteral("Номер: %1    Контрагент: %2\nИсполнитель: %3    Дата отгр.: %4")
                              .arg(cur_purchase_doc)
                              .arg(request.asString(QStringLiteral("s_jp_caption")).trimmed(),
                                   request.asString(QStringLiteral("s_person_caption")).trimmed(),
