@@ -5,6 +5,7 @@
 #include "app/styles.h"
 #include "core/connstrings.h"
 #include "catalogue/catalogue.h"
+#include "orders/orders.h"
 #include "directories/directories.h"
 #include "shopfloor/shopfloor.h"
 #include "warehouse/warehouse.h"
@@ -21,6 +22,7 @@ void createWindows(TForm1 &main)
     // in the fixed start-up order; each subsystem adds one line here
     directories::registerWindows(main.ctx, main);
     catalogue::registerWindows(main.ctx, main);
+    orders::registerWindows(main.ctx, main);
     shopfloor::registerWindows(main.ctx, main);
     warehouse::registerWindows(main.ctx, main);
 }

@@ -95,35 +95,40 @@ const char *const kStockInSql =
 
 const char *const kAppDocSql =
     "SELECT distinct ad.id, ad.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
-    "s_person_caption, d_mnf, d_out, jp.id as id_jp, p.id as id_person FROM mnf_app.app_doc ad, "
+    "s_person_caption, d_mnf, d_out, jp.id as id_jp, p.id as id_person, ad.xmin::text as row_version "
+    "FROM mnf_app.app_doc ad, "
     "cmn_contractor.jur_person jp, cmn_contractor.person p where ad.id_jur_person = jp.id and "
     "ad.id_person = p.id order by d_date DESC";
 
+// One row per line: the line's chosen source decides its material; free stock is count less
+// what is reserved, over every warehouse.
 const char *const kAppSpecSql =
     "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, as1.id_ii, ii.marka "
     "ii_s_caption, m.s_identification as msm_s_caption, as1.id_app_doc, ii.ral_cons, "
-    "as1.job_price, as1.gds_price, ii.ral_cons*cnt as ral_need, ii2.marka as ral_s_caption, "
-    "ii.massa*as1.cnt as gds_need, ii1.marka as gds_s_caption, ii1.id as id_gds, ad.id_app_doc "
-    "as ad_id_app_doc, (select sum(distinct s.count) as stk_gds from stk_stocks.stock s, "
-    "mnf_proc_tech.proc_tech pt where s.id_ii = pt.id_gds and pt.id_inventory_items = ii.id), "
-    "(select sum(distinct s.count) as stk_ral from stk_stocks.stock s where s.id_ii = "
-    "as1.id_ral), case when as1.accept then 'Да' else 'Нет' end as yesno,as1.accept, "
-    "ii.massa*as1.cnt as massa_gds, as1.id_ral FROM mnf_app.app_spec as1, "
-    "cmn_inventory_items.inventory_items ii, cmn_msm.msm m, cmn_inventory_items.inventory_items "
-    "ii2, cmn_inventory_items.inventory_items ii1, mnf_proc_tech.proc_tech pt, mnf_app.app_doc ad "
-    "where as1.id_ii = ii.id and m.id = ii.id_msm and ii2.id = as1.id_ral and "
-    "pt.id_inventory_items = ii.id and ii1.id=pt.id_gds and ad.id = as1.id_app_doc and ii.id = "
-    ":ii_id order by as1.id_app_doc DESC, as1.id DESC";
+    "as1.job_price, as1.gds_price, ii.ral_cons*as1.cnt as ral_need, ii2.marka as ral_s_caption, "
+    "ii.massa*as1.cnt as gds_need, ii1.marka as gds_s_caption, as1.id_gds, ad.id_app_doc "
+    "as ad_id_app_doc, (select sum(s.count - s.reserve) from stk_stocks.stock s where s.id_ii = "
+    "as1.id_gds) as stk_gds, (select sum(s.count - s.reserve) from stk_stocks.stock s where "
+    "as1.id_ral <> 0 and s.id_ii = as1.id_ral) as stk_ral, case when as1.accept then 'Да' else "
+    "'Нет' end as yesno, as1.accept, ii.massa*as1.cnt as massa_gds, as1.id_ral "
+    "FROM mnf_app.app_spec as1 join mnf_app.app_doc ad on ad.id = as1.id_app_doc "
+    "join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii "
+    "left join cmn_msm.msm m on m.id = ii.id_msm "
+    "left join cmn_inventory_items.inventory_items ii2 on as1.id_ral <> 0 and ii2.id = as1.id_ral "
+    "left join cmn_inventory_items.inventory_items ii1 on ii1.id = as1.id_gds "
+    "where ii.id = :ii_id order by as1.id_app_doc DESC, as1.id DESC";
 
+// Rows not yet given a warehouse are listed too.
 const char *const kSpecOutSql =
     "SELECT ii.marka, ii.id as ii_id, ii.id_nom, d.s_caption , id_stock_out, cnt_gds, d_datetime, "
     "so.accept, so.id, so.id_app_doc, m.s_identification as msm_caption, as2.id_ral, case when "
-    "so.accept then 'Да' else 'Нет' end as yesno, id_app_spec, ii.ral_cons, so.price, "
-    "so.price*so.cnt_gds::t_money as all_price_gds FROM stk_stocks.spec_out so, "
-    "cmn_inventory_items.inventory_items ii, cmn_msm.msm m, cmn_department.department d, "
-    "mnf_app.app_spec as2 where ii.id = so.id_gds and ii.id_msm = m.id and d.id = "
-    "so.id_stock_out and as2.id=id_app_spec order by id_app_doc desc, so.id_app_spec asc, "
-    "ii.marka asc";
+    "so.accept then 'Да' else 'Нет' end as yesno, so.id_app_spec, ii.ral_cons, so.price, "
+    "so.price*so.cnt_gds::t_money as all_price_gds FROM stk_stocks.spec_out so "
+    "join cmn_inventory_items.inventory_items ii on ii.id = so.id_gds "
+    "left join cmn_msm.msm m on m.id = ii.id_msm "
+    "left join cmn_department.department d on d.id = so.id_stock_out "
+    "join mnf_app.app_spec as2 on as2.id = so.id_app_spec "
+    "order by so.id_app_doc desc, so.id_app_spec asc, ii.marka asc";
 
 QString L(const char *s) { return QString::fromUtf8(s); }
 

@@ -95,8 +95,8 @@ CREATE TABLE mnf_proc_tech.tp_operation (
     app_spec_id  numeric(15,0),
     tp_id        numeric(15,0),
     operation_id numeric(15,0),
-    done         integer NOT NULL DEFAULT 0,
-    cnt          integer NOT NULL DEFAULT 0,
+    done         numeric(28,6) NOT NULL DEFAULT 0,
+    cnt          numeric(28,6) NOT NULL DEFAULT 0,
     orderby      integer
 );
 CREATE INDEX tp_operation_spec ON mnf_proc_tech.tp_operation (app_spec_id);

@@ -24,7 +24,8 @@ CREATE TABLE mnf_app.app_spec (
     id_app_doc   integer NOT NULL REFERENCES mnf_app.app_doc(id) ON DELETE CASCADE,
     id_ii        numeric(15,0),
     cnt          numeric(28,6) NOT NULL DEFAULT 0,
-    done         integer NOT NULL DEFAULT 0,
+    -- fractions as the ordered quantity: 12.5 done stays 12.5
+    done         numeric(28,6) NOT NULL DEFAULT 0,
     id_ral       numeric(15,0) NOT NULL DEFAULT 0,
     id_gds       numeric(15,0) DEFAULT 0,
     price        numeric(15,4) DEFAULT 0,
@@ -38,9 +39,10 @@ CREATE TABLE mnf_app.app_spec (
     fk_id_ii     integer GENERATED ALWAYS AS (NULLIF(id_ii, 0)::integer) STORED
                  REFERENCES cmn_inventory_items.inventory_items(id),
     fk_id_ral    integer GENERATED ALWAYS AS (NULLIF(id_ral, 0)::integer) STORED
-                 REFERENCES cmn_inventory_items.inventory_items(id)
+                 REFERENCES cmn_inventory_items.inventory_items(id),
+    -- a product once per order, also when two planners add it at once
+    CONSTRAINT app_spec_product_once UNIQUE (id_app_doc, id_ii)
 );
-CREATE INDEX app_spec_doc ON mnf_app.app_spec (id_app_doc);
 CREATE INDEX app_spec_ii ON mnf_app.app_spec (id_ii);
 
 -- Document numbers for the report by documents: every production order is a document.
@@ -182,6 +184,9 @@ CREATE TABLE stk_stocks.spec_out (
     id              serial PRIMARY KEY,
     id_gds          numeric(15,0),
     id_stock_out    integer NOT NULL DEFAULT 0,
+    -- the warehouse whose stock row carries this row's reservation (0: none booked); the
+    -- chooser moves it together with id_stock_out
+    id_stock_res    integer NOT NULL DEFAULT 0,
     cnt_gds         numeric(28,6) NOT NULL DEFAULT 0,
     price           numeric(15,4) NOT NULL DEFAULT 0,
     d_datetime      timestamp(0) DEFAULT now(),

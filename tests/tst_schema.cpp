@@ -130,7 +130,7 @@ private slots:
                                 "insert into accounts_dep.h_tabel(w_id, month, year, smena) values (1,12,2026,1)"));
         QCOMPARE(db->scalar(QStringLiteral("select b_employee::int from cmn_contractor.person where id=50")).toInt(), 1);
         QCOMPARE(db->scalar(QStringLiteral("select s_code from cmn_contractor.person where id=50")).toString(), QStringLiteral("50"));
-        QCOMPARE(db->scalar(QStringLiteral("select state||'/'||accept::int||'/'||accept_stock||'/'||done||'/'||id_ral from mnf_app.app_spec where id=2")).toString(),
+        QCOMPARE(db->scalar(QStringLiteral("select state||'/'||accept::int||'/'||accept_stock||'/'||done::float8||'/'||id_ral from mnf_app.app_spec where id=2")).toString(),
                  QStringLiteral("0/0/0/0/0"));
         QVERIFY(db->scalar(QStringLiteral("select d_date > now() - interval '1 minute' from mnf_app.app_doc where id=1")).toString() == QLatin1String("1"));
         QCOMPARE(count(QStringLiteral("select state from stk_purchase.purchase_spec")), 0);

@@ -39,6 +39,8 @@ inline constexpr const char *Item = "item";  // the catalogue: modes 2, 3 (proce
 // Windows one subsystem opens for another, by name, with one argument.
 namespace openers {
 inline constexpr const char *ItemsOfKind = "items_of_kind";  // the catalogue for a nomenclature kind
+inline constexpr const char *IssueRows = "issue_rows";        // the warehouse issue rows of reserved lines
+inline constexpr const char *Planning = "planning";           // the order lines to plan; arg true: with the work reset
 }  // namespace openers
 
 // The menu as the subsystems see it: the main window owns the menus and their order; a

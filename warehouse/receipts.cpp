@@ -54,7 +54,6 @@ TForm36::TForm36(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                            {QStringLiteral("price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter}});
     Button1 = new QPushButton(QStringLiteral("Приход"), this);
     Button2 = new QPushButton(QStringLiteral("Расход"), this);
-    Button2->setEnabled(false);  // the issue lines arrive with the production orders
     Button3 = new QPushButton(QStringLiteral("Выход"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
@@ -65,6 +64,7 @@ TForm36::TForm36(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addWidget(DBGridEh1, 1);
     v->addLayout(buttons);
     on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
+    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
     resize(860, 480);
     finishSetup();
@@ -91,6 +91,17 @@ void TForm36::Button1Click()
         orders->manageRows();
         orders->showModal(this);
         // acceptances moved the stock
+        reread(DBGridEh1, m_ctx.dm->stock);
+    });
+}
+
+// The issue rows belong to the production orders; reservations and launches there move the
+// stock shown here.
+void TForm36::Button2Click()
+{
+    guard([this] {
+        if (!m_ctx.registry.open(QString::fromLatin1(openers::IssueRows), this, QVariant()))
+            return;
         reread(DBGridEh1, m_ctx.dm->stock);
     });
 }

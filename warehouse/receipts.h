@@ -12,7 +12,7 @@ class TForm40;
 class TForm65;
 
 // "Склад ТМЦ (36)": stock of the raw-material and blank warehouses; "Приход" opens the receipt
-// orders. "Расход" (the issue lines) arrives with the production orders.
+// orders, "Расход" the issue rows of reserved order lines.
 class TForm36 : public Form {
     Q_OBJECT
 public:
@@ -22,6 +22,7 @@ public:
     QPushButton *Button2;  // "Расход"
     QPushButton *Button3;  // "Выход"
     void Button1Click();
+    void Button2Click();
 
 private:
     AppContext &m_ctx;

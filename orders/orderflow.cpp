@@ -1,0 +1,319 @@
+#include "orders/orderflow.h"
+
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "core/values.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace orderflow {
+
+namespace {
+
+double num(const QVariant &v)
+{
+    double d = 0;
+    values::numberOf(v, &d);
+    return d;
+}
+
+// Quantities are numeric(…, 6): parts of a split are cut there so they add up to the whole.
+double round6(double d) { return std::round(d * 1e6) / 1e6; }
+
+const double kEps = 1e-9;
+
+struct StockRow {
+    qint64 warehouse;
+    double free;
+    QString price;
+};
+
+// Locks the stock rows of the items (in one order of rows, so two actions never wait on each
+// other crosswise) and returns them per item.
+QMap<qint64, QList<StockRow>> lockStock(TDataModule6 &dm, qint64 a, qint64 b)
+{
+    QMap<qint64, QList<StockRow>> rows;
+    QSqlQuery q = dm.select(sql::Sql("select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (")
+                            << sql::key(a) << ", " << sql::key(b) << ") order by id for update");
+    while (q.next())
+        rows[values::keyOf(q.value(0))].append({values::keyOf(q.value(1)), num(q.value(2)), values::exactDecimal(q.value(3))});
+    return rows;
+}
+
+double freeOf(const QList<StockRow> &rows)
+{
+    double sum = 0;
+    for (const StockRow &r : rows)
+        sum += r.free;
+    return sum;
+}
+
+// Books the need on the rows with the most free stock first: one issue row per warehouse.
+void book(TDataModule6 &dm, QList<StockRow> rows, qint64 item, double need, qint64 order, qint64 line)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const StockRow &x, const StockRow &y) { return x.free > y.free; });
+    double left = need;
+    for (const StockRow &r : rows) {
+        if (left <= kEps)
+            break;
+        if (r.free <= kEps)
+            continue;
+        const double part = r.free + kEps >= left ? left : round6(r.free);
+        dm.execute(sql::Sql("INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, "
+                            "d_datetime, accept, id_app_doc, id_app_spec) VALUES(")
+                   << sql::key(item) << ", 0, " << sql::key(r.warehouse) << ", " << sql::number(part) << ", "
+                   << sql::decimal(r.price) << ", now()::t_datetime, false, " << sql::key(order) << ", "
+                   << sql::key(line) << ")");
+        dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve+") << sql::number(part)
+                   << " WHERE id_ii=" << sql::key(item) << " and id_stock=" << sql::key(r.warehouse));
+        left = round6(left - part);
+    }
+}
+
+struct Short {
+    Reservation r;
+};
+
+}  // namespace
+
+void deleteOrder(TDataModule6 &dm, qint64 orderId)
+{
+    dm.transaction([&] {
+        // the order first: a reservation of one of its lines holds it shared, so one waits
+        if (!dm.select(sql::Sql("select id from mnf_app.app_doc where id=") << sql::key(orderId) << " for update").next())
+            throw ConflictError(QStringLiteral("Заявку уже удалил другой пользователь."));
+        if (dm.scalar(sql::Sql("select count(as2.id) as cnt from mnf_app.app_spec as2 where as2.id_app_doc  = ")
+                      << sql::key(orderId) << " and as2.state !=0").toInt() != 0)
+            throw UserError(QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
+        dm.execute(sql::Sql("delete from mnf_app.app_doc where id=") << sql::key(orderId));
+    });
+}
+
+void deleteLine(TDataModule6 &dm, qint64 lineId)
+{
+    dm.transaction([&] {
+        if (dm.execute(sql::Sql("delete from  mnf_app.app_spec where id=") << sql::key(lineId) << " and state=0") == 1)
+            return;
+        if (dm.scalar(sql::Sql("select count(*) from mnf_app.app_spec where id=") << sql::key(lineId)).toInt() > 0)
+            throw UserError(QStringLiteral("Невозможно удалить принятую в работу строку спецификации!"));
+        throw ConflictError(QStringLiteral("Строку уже удалил другой пользователь."));
+    });
+}
+
+qint64 addLine(TDataModule6 &dm, const NewLine &l)
+{
+    qint64 id = 0;
+    dm.transaction([&] {
+        if (dm.scalar(sql::Sql("SELECT count(*) as cnt FROM mnf_app.app_spec as1 where id_ii =") << sql::key(l.item)
+                      << " and as1.id_app_doc = " << sql::key(l.order)).toInt() != 0)
+            throw UserError(QStringLiteral("Такая позиция есть в спецификации!"));
+        try {
+            id = dm.scalar(sql::Sql("INSERT INTO mnf_app.app_spec(id_ii, cnt, id_app_doc, id_ral, id_gds, price, cost_price)VALUES(")
+                           << sql::key(l.item) << ", " << sql::decimal(l.cnt) << ", " << sql::key(l.order) << ", "
+                           << sql::key(l.paint) << "," << sql::key(l.source) << ", " << sql::decimal(l.price) << ", "
+                           << sql::decimal(l.costPrice) << ") RETURNING id").toLongLong();
+        } catch (const SqlError &e) {
+            // another planner added the same product a moment earlier
+            if (e.sqlState() == QLatin1String("23505"))
+                throw UserError(QStringLiteral("Такая позиция есть в спецификации!"));
+            throw;
+        }
+    });
+    return id;
+}
+
+Reservation reserve(TDataModule6 &dm, qint64 lineId)
+{
+    Reservation result;
+    try {
+        dm.transaction([&] {
+            // the order shared (its delete waits), then the line claimed
+            QSqlQuery order = dm.select(sql::Sql("select ad.id from mnf_app.app_doc ad join mnf_app.app_spec as1 on "
+                                                 "as1.id_app_doc = ad.id where as1.id=") << sql::key(lineId)
+                                        << " for share of ad");
+            if (!order.next())
+                throw ConflictError(QStringLiteral("Строку спецификации удалил другой пользователь."));
+            if (dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET accept=true, state=1 WHERE id=") << sql::key(lineId)
+                           << " and not accept and state=0") == 0)
+                throw UserError(QStringLiteral("Позиция уже в работе!"));
+            QSqlQuery l = dm.select(sql::Sql("select as1.id_ii, as1.id_gds, as1.id_ral, as1.id_app_doc, ii.massa*as1.cnt, "
+                                             "ii.ral_cons*as1.cnt, coalesce(g.id_type, 0) from mnf_app.app_spec as1 "
+                                             "join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii left join "
+                                             "cmn_inventory_items.inventory_items g on g.id = as1.id_gds where as1.id=")
+                                    << sql::key(lineId));
+            l.next();
+            const qint64 product = values::keyOf(l.value(0));
+            const qint64 gds = values::keyOf(l.value(1));
+            const qint64 ral = values::keyOf(l.value(2));
+            const qint64 doc = values::keyOf(l.value(3));
+            const double gdsNeed = num(l.value(4));
+            const double ralNeed = ral > 0 ? num(l.value(5)) : 0;
+            const auto stock = lockStock(dm, gds, ral);
+            const double gdsFree = freeOf(stock.value(gds));
+            const double ralFree = ral > 0 ? freeOf(stock.value(ral)) : 0;
+            if (gdsFree + kEps < gdsNeed || ralFree + kEps < ralNeed) {
+                Short s;
+                s.r.gdsShort = std::max(0.0, round6(gdsNeed - gdsFree));
+                s.r.ralShort = std::max(0.0, round6(ralNeed - ralFree));
+                s.r.gdsType = l.value(6).toInt();
+                throw s;
+            }
+            if (gdsNeed <= 0)
+                throw UserError(QStringLiteral("Потребность ТМЦ не может быть 0!"));
+            if (ral != 0 && ralNeed <= 0)
+                throw UserError(QStringLiteral("Потребность краски не может быть 0!"));
+            if (dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
+                          << sql::key(product) << " and pt.id_gds = " << sql::key(gds)).toInt() == 0)
+                throw UserError(QStringLiteral("Техпроцесс не найден!"));
+            book(dm, stock.value(gds), gds, gdsNeed, doc, lineId);
+            if (ral > 0)
+                book(dm, stock.value(ral), ral, ralNeed, doc, lineId);
+        });
+        result.reserved = true;
+    } catch (const Short &s) {
+        result = s.r;
+    }
+    return result;
+}
+
+QList<qint64> openSubOrders(TDataModule6 &dm, qint64 lineId)
+{
+    QList<qint64> ids;
+    QSqlQuery q = dm.select(sql::Sql("select ad.id from mnf_app.app_doc ad where ad.id_app_spec = ") << sql::key(lineId)
+                            << " and exists (select 1 from mnf_app.app_spec s where s.id_app_doc = ad.id and "
+                               "s.accept_stock <> 2) order by ad.id");
+    while (q.next())
+        ids << values::keyOf(q.value(0));
+    return ids;
+}
+
+qint64 createSubOrder(TDataModule6 &dm, qint64 lineId)
+{
+    qint64 id = 0;
+    dm.transaction([&] {
+        QSqlQuery l = dm.select(sql::Sql("select as1.id_gds, as1.id_app_doc, ad.id_jur_person, ad.id_person, ad.d_mnf, ad.d_out, "
+                                         "ii.massa*as1.cnt, coalesce(g.cost_price, 0) from mnf_app.app_spec as1 join "
+                                         "mnf_app.app_doc ad on ad.id = as1.id_app_doc join cmn_inventory_items.inventory_items "
+                                         "ii on ii.id = as1.id_ii left join cmn_inventory_items.inventory_items g on "
+                                         "g.id = as1.id_gds where as1.id=") << sql::key(lineId) << " for update of as1");
+        if (!l.next())
+            throw ConflictError(QStringLiteral("Строку спецификации удалил другой пользователь."));
+        const qint64 blank = values::keyOf(l.value(0));
+        const double free = num(dm.scalar(sql::Sql("select coalesce(sum(count - reserve), 0) from stk_stocks.stock where id_ii=")
+                                          << sql::key(blank)));
+        const double shortage = round6(num(l.value(6)) - free);
+        if (shortage <= 0)
+            throw UserError(QStringLiteral("ТМЦ на складе уже хватает: заявка на заготовки не нужна."));
+        QSqlQuery pt = dm.select(sql::Sql("select pt.id_gds from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
+                                 << sql::key(blank) << " order by pt.id limit 1");
+        if (!pt.next())
+            throw UserError(QStringLiteral("Нет ТП для производства заготовок!"));
+        id = dm.scalar(sql::Sql("INSERT INTO mnf_app.app_doc(id_jur_person, id_person, d_mnf, d_out, id_app_doc, id_app_spec)VALUES(")
+                       << sql::key(l.value(2)) << ", " << sql::key(l.value(3)) << ", "
+                       << sql::date(l.value(4).toDate()) << ", " << sql::date(l.value(5).toDate()) << ","
+                       << sql::key(l.value(1)) << "," << sql::key(lineId) << ") RETURNING id").toLongLong();
+        dm.execute(sql::Sql("INSERT INTO mnf_app.app_spec(id_ii, cnt, id_app_doc, id_ral, id_gds, price, cost_price)VALUES(")
+                   << sql::key(blank) << ", " << sql::number(shortage) << ", " << sql::key(id) << ", 0,"
+                   << sql::key(pt.value(0)) << ", 0, " << sql::decimal(values::exactDecimal(l.value(7))) << ")");
+    });
+    return id;
+}
+
+qint64 createStockOrder(TDataModule6 &dm, qint64 personId, qint64 userId)
+{
+    qint64 id = 0;
+    dm.transaction([&] {
+        const QDate today = QDate::currentDate();
+        id = dm.scalar(sql::Sql("INSERT INTO mnf_app.app_doc(id_jur_person, id_person, d_mnf, d_out, m_id)VALUES(1, ")
+                       << sql::key(personId) << ", " << sql::date(today) << ", " << sql::date(today) << ", "
+                       << sql::key(userId) << ") RETURNING id").toLongLong();
+    });
+    return id;
+}
+
+void chooseWarehouse(TDataModule6 &dm, qint64 issueRowId, qint64 warehouseId)
+{
+    dm.transaction([&] {
+        QSqlQuery r = dm.select(sql::Sql("select id_gds, cnt_gds, id_stock_res, accept::int from stk_stocks.spec_out where id=")
+                                << sql::key(issueRowId) << " for update");
+        if (!r.next())
+            throw ConflictError(QStringLiteral("Строку расхода удалил другой пользователь."));
+        if (r.value(3).toInt() == 1)
+            throw ConflictError(QStringLiteral("ТМЦ по этой строке уже отпущены: склад изменить нельзя."));
+        const qint64 item = values::keyOf(r.value(0));
+        const QString cntText = values::exactDecimal(r.value(1));
+        const double cnt = num(r.value(1));
+        const qint64 booked = values::keyOf(r.value(2));
+        lockStock(dm, item, item);
+        QSqlQuery s = dm.select(sql::Sql("select count - reserve from stk_stocks.stock where id_ii=") << sql::key(item)
+                                << " and id_stock=" << sql::key(warehouseId));
+        const double free = s.next() ? num(s.value(0)) + (booked == warehouseId ? cnt : 0) : 0;
+        if (free + kEps < cnt)
+            throw UserError(QStringLiteral("Недостаточно ТМЦ на складе!"));
+        if (booked != warehouseId) {
+            if (booked != 0)
+                dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::decimal(cntText)
+                           << " WHERE id_ii=" << sql::key(item) << " and id_stock=" << sql::key(booked));
+            dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve+") << sql::decimal(cntText)
+                       << " WHERE id_ii=" << sql::key(item) << " and id_stock=" << sql::key(warehouseId));
+        }
+        dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET id_stock_out=") << sql::key(warehouseId)
+                   << ", id_stock_res=" << sql::key(warehouseId) << " WHERE id=" << sql::key(issueRowId));
+    });
+}
+
+bool launch(TDataModule6 &dm, qint64 issueRowId)
+{
+    QSqlQuery r = dm.select(sql::Sql("select so.id_app_spec, so.accept::int, ii.id_nom, so.id_stock_out from stk_stocks.spec_out so "
+                                     "join cmn_inventory_items.inventory_items ii on ii.id = so.id_gds where so.id=")
+                            << sql::key(issueRowId));
+    if (!r.next())
+        throw ConflictError(QStringLiteral("Строку расхода удалил другой пользователь."));
+    if (r.value(2).toInt() == 7 || r.value(1).toInt() == 1)
+        return false;
+    if (values::keyOf(r.value(3)) == 0)
+        throw UserError(QStringLiteral("Необходимо указать склад отгрузки ТМЦ!"));
+    const qint64 line = values::keyOf(r.value(0));
+    dm.transaction([&] {
+        QSqlQuery l = dm.select(sql::Sql("UPDATE mnf_app.app_spec SET state=2 WHERE id=") << sql::key(line)
+                                << " and state=1 RETURNING id_ii, id_gds, id_ral");
+        if (!l.next()) {
+            if (dm.scalar(sql::Sql("select state from mnf_app.app_spec where id=") << sql::key(line)).toInt() >= 2)
+                throw ConflictError(QStringLiteral("Строку уже запустили в работу (возможно, на другом рабочем месте)."));
+            throw UserError(QStringLiteral("Нет опреаций!"));
+        }
+        const qint64 product = values::keyOf(l.value(0));
+        const qint64 gds = values::keyOf(l.value(1));
+        const qint64 ral = values::keyOf(l.value(2));
+        // every row of the line leaves from a warehouse: the chooser waits for this or is refused
+        QSqlQuery rows = dm.select(sql::Sql("select id_gds, id_stock_out from stk_stocks.spec_out where id_app_spec=")
+                                   << sql::key(line) << " order by id for update");
+        while (rows.next()) {
+            if (values::keyOf(rows.value(1)) != 0)
+                continue;
+            if (ral > 0 && values::keyOf(rows.value(0)) == ral)
+                throw UserError(QStringLiteral("Необходимо указать склад отгрузки для краски!"));
+            throw UserError(QStringLiteral("Необходимо указать склад отгрузки ТМЦ!"));
+        }
+        // the process the line was entered with, only
+        QSqlQuery pt = dm.select(sql::Sql("select pt.id from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
+                                 << sql::key(product) << " and pt.id_gds = " << sql::key(gds) << " order by pt.id limit 1");
+        if (!pt.next()
+            || dm.execute(sql::Sql("INSERT INTO mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, done, cnt, orderby) "
+                                   "select as1.id, o.id_proc_tech, o.id, 0, as1.cnt, o.orderby from mnf_app.app_spec as1, "
+                                   "mnf_operation.operation o join mnf_operation.operation_type ot on o.id_type = ot.id "
+                                   "where as1.id=") << sql::key(line) << " and o.id_proc_tech=" << sql::key(pt.value(0))
+                          << " order by o.orderby, o.id") == 0)
+            throw UserError(QStringLiteral("Нет опреаций!"));
+        dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET accept=true WHERE id_app_spec=") << sql::key(line));
+        dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET gds_price=(select coalesce(sum((so.price*so.cnt_gds)::t_money), 0) "
+                            "from stk_stocks.spec_out so where so.id_app_spec=") << sql::key(line) << ") WHERE id="
+                   << sql::key(line));
+    });
+    return true;
+}
+
+}  // namespace orderflow

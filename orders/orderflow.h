@@ -1,0 +1,55 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+class TDataModule6;
+
+// What moves order lines through their states, each one user action in one transaction and safe
+// with two workstations at once: the line is claimed (UPDATE … WHERE <expected state>) and the
+// stock it books is locked before free stock is read. Free stock of an item is Σ(count − reserve)
+// over its warehouses; a reservation is booked on concrete stock rows and later issued from the
+// warehouse chosen for each issue row. No windows here: refusals are thrown (UserError,
+// ConflictError).
+namespace orderflow {
+
+// Deletes an order none of whose lines has left state 0.
+void deleteOrder(TDataModule6 &dm, qint64 orderId);
+// Deletes a line still in state 0.
+void deleteLine(TDataModule6 &dm, qint64 lineId);
+
+struct NewLine {
+    qint64 order = 0, item = 0, paint = 0, source = 0;
+    QString cnt, price, costPrice;  // as typed / as read
+};
+// Adds a line in state 0; the product is refused when the order lists it already.
+qint64 addLine(TDataModule6 &dm, const NewLine &line);
+
+struct Reservation {
+    bool reserved = false;
+    double gdsShort = 0;  // need − free stock of the source material when short
+    double ralShort = 0;  // the same for the paint
+    int gdsType = 0;      // item type of the source material
+};
+// Reserves a line in state 0: when the free stock of its source material (and paint) suffices,
+// books it on the rows with the most free stock (one issue row per warehouse booked), state 1.
+// When short, nothing is written and the shortages are returned.
+Reservation reserve(TDataModule6 &dm, qint64 lineId);
+
+// Production sub-orders raised for the line that are not yet received into stock.
+QList<qint64> openSubOrders(TDataModule6 &dm, qint64 lineId);
+// Raises a sub-order for the source material the line is short of (its blank), with one line
+// for the missing quantity at price 0. Returns the new order's id.
+qint64 createSubOrder(TDataModule6 &dm, qint64 lineId);
+// An empty order for production to stock (customer 1), the person as executor, today's dates.
+qint64 createStockOrder(TDataModule6 &dm, qint64 personId, qint64 userId);
+
+// Gives an unissued issue row its warehouse, moving its reservation there; refused when that
+// warehouse's free stock (plus what this row already holds there) is below the row's quantity.
+void chooseWarehouse(TDataModule6 &dm, qint64 issueRowId, qint64 warehouseId);
+
+// Launches the issue row's line (state 1 → 2): one task per operation of the line's own
+// process, every issue row of the line issued, material cost = all its rows. False when there is
+// nothing to do (row issued, kind 7).
+bool launch(TDataModule6 &dm, qint64 issueRowId);
+
+}  // namespace orderflow

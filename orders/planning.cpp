@@ -1,0 +1,236 @@
+#include "orders/planning.h"
+
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "core/values.h"
+#include "orders/orderflow.h"
+#include "ui/context.h"
+#include "ui/grid.h"
+#include "ui/shell.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void reopenKeepingRow(DBGridEh *grid, Dataset &ds)
+{
+    grid->rememberRow();
+    ds.reopen();
+    grid->restoreRow();
+}
+
+QString countText(double d) { return QLocale(QLocale::Russian).toString(d, 'f', 3); }
+
+}  // namespace
+
+// --- TForm55 ---------------------------------------------------------------------------------------
+
+// One row per line, left joins: unpainted lines and lines of products without a process stay
+// listed; free stock is what is on hand less what is reserved, over every warehouse.
+QString TForm55::listSql()
+{
+    return QStringLiteral(
+        "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, as1.id_ii, ii.marka ii_s_caption, "
+        "m.s_identification as msm_s_caption, as1.id_app_doc, ii.ral_cons, as1.job_price, as1.gds_price, "
+        "ii.ral_cons*as1.cnt as ral_need, ii2.marka as ral_s_caption, ii.massa*as1.cnt as gds_need, ii1.marka as "
+        "gds_s_caption, as1.id_gds, ii1.id_type as id_type_gds, case when ad.id_app_doc=0 then NULL else "
+        "ad.id_app_doc end as ad_id_app_doc, ad.d_mnf, ad.d_out, ad.id_jur_person, ad.id_person, ad.id_app_spec, "
+        "(select sum(s.count - s.reserve) from stk_stocks.stock s where s.id_ii = as1.id_gds) as stk_gds, "
+        "(select sum(s.count - s.reserve) from stk_stocks.stock s where as1.id_ral <> 0 and s.id_ii = as1.id_ral) "
+        "as stk_ral, case when as1.accept then 'Да' else 'Нет' end as yesno, as1.accept, ii.massa*as1.cnt as "
+        "massa_gds, as1.id_ral, case when as1.accept_stock=2 then 'Да' else 'Нет' end as yesno_stk, "
+        "as1.accept_stock FROM mnf_app.app_spec as1 join mnf_app.app_doc ad on ad.id = as1.id_app_doc "
+        "left join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii "
+        "left join cmn_msm.msm m on m.id = ii.id_msm "
+        "left join cmn_inventory_items.inventory_items ii2 on as1.id_ral <> 0 and ii2.id = as1.id_ral "
+        "left join cmn_inventory_items.inventory_items ii1 on ii1.id = as1.id_gds "
+        "order by as1.id_app_doc DESC, as1.id desc");
+}
+
+TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form55"));
+    setWindowTitle(QStringLiteral("Заявки в производство (55)"));
+    app_spec = new Dataset(ctx.dm, QStringLiteral("app_spec55"), listSql(), this);
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setDataset(app_spec);
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Изделие"), 200},
+                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 60, right},
+                           {QStringLiteral("ad_id_app_doc"), QStringLiteral("Основание"), 75, right},
+                           {QStringLiteral("done"), QStringLiteral("Готово"), 65, right},
+                           {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 65, right},
+                           {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
+                           {QStringLiteral("yesno"), QStringLiteral("Резерв"), 55, Qt::AlignCenter},
+                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 100},
+                           {QStringLiteral("ral_need"), QStringLiteral("Потреб. краски"), 90, right},
+                           {QStringLiteral("stk_ral"), QStringLiteral("Склад краска"), 90, right},
+                           {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 150},
+                           {QStringLiteral("gds_need"), QStringLiteral("Потреб. ТМЦ"), 90, right},
+                           {QStringLiteral("stk_gds"), QStringLiteral("Склад ТМЦ"), 90, right},
+                           {QStringLiteral("yesno_stk"), QStringLiteral("Принято"), 60, Qt::AlignCenter}});
+    ButtonReset = new QPushButton(QStringLiteral("Очистить работы"), this);
+    ButtonReset->setVisible(false);
+    Button1 = new QPushButton(QStringLiteral("На склад"), this);
+    Button1->setDefault(true);
+    Edit1 = new QLineEdit(this);
+    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonReset);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Edit1);
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(DBGridEh1, 1);
+    v->addLayout(buttons);
+    connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, &TForm55::DBGridEh1DblClick);
+    connect(Button1, &QPushButton::clicked, this, &TForm55::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    resize(1280, 520);
+    finishSetup();
+}
+
+void TForm55::reread() { reopenKeepingRow(DBGridEh1, *app_spec); }
+
+void TForm55::DBGridEh1DblClick()
+{
+    guard([this] {
+        if (app_spec->isEmpty())
+            return;
+        const qint64 line = app_spec->asKey(QStringLiteral("id"));
+        orderflow::Reservation r;
+        try {
+            r = orderflow::reserve(*m_ctx.dm, line);
+        } catch (const UserError &) {
+            reread();
+            throw;
+        }
+        if (r.reserved) {
+            reread();
+            return;
+        }
+        Shell &sh = shell();
+        if (r.gdsShort > 0) {
+            if (r.gdsType == 0) {
+                sh.error(this, QStringLiteral("Нужно создать заявку на закупку!"));
+            } else {
+                QString text = QStringLiteral("Не хватает ресурсов для производства! Создать заявку в производство?");
+                const QList<qint64> open = orderflow::openSubOrders(*m_ctx.dm, line);
+                if (!open.isEmpty()) {
+                    QStringList ids;
+                    for (qint64 id : open)
+                        ids << QString::number(id);
+                    text = QStringLiteral("Для этой строки уже создана заявка в производство № %1, заготовки по ней "
+                                          "ещё не приняты на склад.\n\n")
+                               .arg(ids.join(QStringLiteral(", ")))
+                           + text;
+                }
+                text += QStringLiteral("\nНе хватает: %1 %2.").arg(countText(r.gdsShort),
+                                                                app_spec->asString(QStringLiteral("gds_s_caption")).trimmed());
+                if (sh.question(this, QStringLiteral("Запрос"), text)) {
+                    const qint64 id = orderflow::createSubOrder(*m_ctx.dm, line);
+                    sh.message(this, QStringLiteral("Информация"),
+                               QStringLiteral("Создана заявка в производство № %1.").arg(id), Shell::Icon::Information);
+                }
+            }
+        }
+        if (r.ralShort > 0)
+            sh.error(this, QStringLiteral("Не хватает ресурсов для производства! Создать заявку на закупку?"));
+        reread();
+    });
+}
+
+void TForm55::Button1Click()
+{
+    guard([this] {
+        if (m_ctx.session.person_id == 0) {
+            shell().warning(this, QStringLiteral("Нет данных о работнике?"));
+            return;
+        }
+        const qint64 id = orderflow::createStockOrder(*m_ctx.dm, m_ctx.session.person_id, m_ctx.session.user_id);
+        shell().message(this, QStringLiteral("Информация"),
+                        QStringLiteral("Создана заявка № %1 на склад. Строки в неё добавляются в окне заявок (Маркетинг → "
+                                       "Заявки).").arg(id),
+                        Shell::Icon::Information);
+    });
+}
+
+// --- TForm48 ---------------------------------------------------------------------------------------
+
+TForm48::TForm48(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form48"));
+    setWindowTitle(QStringLiteral("Резерв ТМЦ (48)"));
+    Edit1 = new QLineEdit(this);
+    Edit2 = new QLineEdit(this);
+    for (QLineEdit *e : {Edit1, Edit2}) {
+        e->setReadOnly(true);
+        e->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFBF0; }"));
+    }
+    Dataset &ds = ctx.dm->app_spec;
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setDataset(&ds);
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    DBGridEh1->setColumns({{QStringLiteral("id_app_doc"), QStringLiteral("ЗВП"), 60, right},
+                           {QStringLiteral("done"), QStringLiteral("Готово"), 65, right},
+                           {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 65, right},
+                           {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
+                           {QStringLiteral("yesno"), QStringLiteral("Резерв"), 55, Qt::AlignCenter},
+                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 100},
+                           {QStringLiteral("ral_need"), QStringLiteral("Потреб. краски"), 90, right},
+                           {QStringLiteral("stk_ral"), QStringLiteral("Склад краска"), 90, right},
+                           {QStringLiteral("gds_need"), QStringLiteral("Потреб. ТМЦ"), 90, right},
+                           {QStringLiteral("stk_gds"), QStringLiteral("Склад ТМЦ"), 90, right}});
+    Button1 = new QPushButton(QStringLiteral("Резерв"), this);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(Edit1);
+    top->addWidget(Edit2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addWidget(DBGridEh1, 1);
+    v->addLayout(buttons);
+    connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, &TForm48::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm48::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    resize(900, 420);
+    finishSetup();
+}
+
+void TForm48::showProduct(qint64 productId)
+{
+    Dataset &ds = m_ctx.dm->app_spec;
+    ds.close();
+    ds.setParam(QStringLiteral("ii_id"), productId);
+    ds.open();
+    Edit1->setText(ds.isEmpty() ? QString() : ds.asString(QStringLiteral("ii_s_caption")).trimmed());
+    Edit2->setText(ds.isEmpty() ? QString() : ds.asString(QStringLiteral("gds_s_caption")).trimmed());
+}
+
+void TForm48::Button1Click()
+{
+    guard([this] {
+        Dataset &ds = m_ctx.dm->app_spec;
+        if (ds.isEmpty())
+            return;
+        orderflow::Reservation r;
+        try {
+            r = orderflow::reserve(*m_ctx.dm, ds.asKey(QStringLiteral("id")));
+        } catch (const UserError &) {
+            reopenKeepingRow(DBGridEh1, ds);
+            throw;
+        }
+        if (!r.reserved)
+            shell().error(this, QStringLiteral("Не хватает ресурсов для производства!"));
+        reopenKeepingRow(DBGridEh1, ds);
+    });
+}
