@@ -94,7 +94,15 @@ TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     finishSetup();
 }
 
-void TForm55::reread() { reopenKeepingRow(DBGridEh1, *app_spec); }
+// Back to the same line, not the same row number: a sub-order's line is listed above it.
+void TForm55::reread()
+{
+    const QVariant id = app_spec->isEmpty() ? QVariant() : app_spec->value(QStringLiteral("id"));
+    DBGridEh1->rememberRow();
+    app_spec->reopen();
+    if (id.isNull() || !app_spec->locate(QStringLiteral("id"), id))
+        DBGridEh1->restoreRow();
+}
 
 void TForm55::DBGridEh1DblClick()
 {

@@ -126,7 +126,7 @@ private slots:
         db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption) values (50,'Новый');"
                                 "insert into stk_purchase.purchase_doc(id, id_jur_person) values (1,1);"
                                 "insert into stk_purchase.purchase_spec(id_purchase_doc, id_gds, cnt) values (1,1,5);"
-                                "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt) values (2,1,3,1);"
+                                "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt) values (2,1,2,1);"
                                 "insert into accounts_dep.h_tabel(w_id, month, year, smena) values (1,12,2026,1)"));
         QCOMPARE(db->scalar(QStringLiteral("select b_employee::int from cmn_contractor.person where id=50")).toInt(), 1);
         QCOMPARE(db->scalar(QStringLiteral("select s_code from cmn_contractor.person where id=50")).toString(), QStringLiteral("50"));

@@ -77,27 +77,9 @@ class TestWarehouse : public QObject {
             out << q.value(0).toString();
         return out.join(QLatin1Char(' '));
     }
-    // A second workstation's action in a thread of its own, on a connection of its own.
     static std::thread workstation(const QString &database, std::function<void(TDataModule6 &)> act, QString *failure)
     {
-        return std::thread([database, act, failure] {
-            {
-                TDataModule6 other(nullptr, QStringLiteral("ws_%1").arg(quintptr(QThread::currentThreadId())));
-                if (!other.openConnection(testenv::connString(database))) {
-                    *failure = other.lastConnectError();
-                    return;
-                }
-                other.setLockTimeout(20000);
-                try {
-                    act(other);
-                } catch (const UserError &e) {
-                    *failure = e.text();
-                } catch (const SqlError &e) {
-                    *failure = e.text();
-                }
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("ws_%1").arg(quintptr(QThread::currentThreadId())));
-        });
+        return testenv::workstation(database, std::move(act), failure);
     }
 
 private slots:

@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 namespace testenv {
@@ -119,3 +120,58 @@ bool userAction(TDataModule6 &dm, const std::function<void()> &body)
 {
     return guarded(nullptr, [&] { dm.transaction(body); });
 }
+
+namespace testenv {
+
+std::thread workstation(const QString &database, std::function<void(TDataModule6 &)> act, QString *failure)
+{
+    return std::thread([database, act, failure] {
+        const QString name = QStringLiteral("ws_%1").arg(quintptr(QThread::currentThreadId()));
+        {
+            TDataModule6 other(nullptr, name);
+            if (!other.openConnection(connString(database))) {
+                *failure = other.lastConnectError();
+                return;
+            }
+            other.setLockTimeout(20000);
+            try {
+                act(other);
+            } catch (const UserError &e) {
+                *failure = e.text();
+            } catch (const SqlError &e) {
+                *failure = e.text();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
+LockHolder::LockHolder(const QString &database, const QString &lockingSelect)
+    : m_name(QStringLiteral("holder_%1").arg(quintptr(this)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+    db.setDatabaseName(connString(database));
+    if (!db.open())
+        qFatal("lock holder: %s", qPrintable(db.lastError().text()));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("begin")) || !q.exec(lockingSelect))
+        qFatal("lock holder: %s", qPrintable(q.lastError().text()));
+    m_open = true;
+}
+
+void LockHolder::release()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name);
+        QSqlQuery(db).exec(QStringLiteral("commit"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+LockHolder::~LockHolder() { release(); }
+
+}  // namespace testenv

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The throwaway server the test command started (see scripts/test.sh).
 namespace testenv {
@@ -14,6 +15,23 @@ QString connString(const QString &db, const QString &user = QStringLiteral("sys"
 // Runs one statement on the maintenance database as sys (CREATE / DROP DATABASE, terminating
 // backends); throws SqlError.
 void admin(const QString &sql);
+
+// A second workstation's action in a thread of its own, on a connection of its own (waiting up
+// to 20 s for locks); a refusal it meets is left in *failure.
+std::thread workstation(const QString &database, std::function<void(TDataModule6 &)> act, QString *failure);
+
+// A third session holding row locks in an open transaction until release() or destruction, so
+// that two workstations can be lined up behind it.
+class LockHolder {
+public:
+    LockHolder(const QString &database, const QString &lockingSelect);
+    ~LockHolder();
+    void release();
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
 }  // namespace testenv
 
 // A fresh database cloned from a template for one test case, with a data module connected to

@@ -1,0 +1,447 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "catalogue/items.h"
+#include "core/errors.h"
+#include "drive.h"
+#include "orders/documents.h"
+#include "orders/issue.h"
+#include "orders/orderflow.h"
+#include "orders/planning.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+#include "ui/lookups.h"
+#include "ui/widgets.h"
+#include "warehouse/receipts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+// Production orders: entry, reservation against free stock per warehouse with sub-orders for
+// short blanks, issue from chosen warehouses and launch into the tasks of the line's own process;
+// two workstations at once through real connections.
+class TestOrders : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedShell> sh;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TForm1> main;
+
+    template <class W>
+    W *w() { return main->ctx.registry.window<W>(); }
+    TDataModule6 &dm() { return *main->DataModule6; }
+    QString one(const QString &sql) { return db->scalar(sql).toString(); }
+    int count(const QString &sql) { return db->scalar(sql).toInt(); }
+
+    // Warehouses 1 and 2; sheet 100 and tube 101 (purchased), blank 200 made from sheet, cabinet
+    // 300 (painted, 2 of material and 0.5 of paint a piece) by a sheet process of three
+    // operations or a tube process of two, shelf 301 from the blank; paint 400. Order 1 of
+    // customer 5, executor 12.
+    void seed()
+    {
+        db->exec(QStringLiteral(
+            "insert into cmn_department.department(id, s_caption, type, s_type) values (1,'Склад сырья',2,'Склад сырья'),"
+            "(2,'Склад сырья 2',2,'Склад сырья');"
+            "insert into cmn_contractor.jur_person(id, s_caption, s_full_caption) values (5,'Заказчик','ООО «Заказчик»');"
+            "insert into adm_role.roles(id, s_caption) values (1,'Мастер');"
+            "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Мастер',1);"
+            "insert into cmn_contractor.person(id, s_caption, id_staffpos, id_department, id_role) values (12,'Петров П.П.',1,1,1);"
+            "insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm, massa, ral, ral_cons, cost_price) values "
+            "(100,'Лист 2 мм',0,1,0,false,0,80),(101,'Труба 40x20',0,1,0,false,0,60),(200,'Боковина',1,4,0,false,0,7.5),"
+            "(300,'Шкаф ШМ-1',2,4,2,true,0.5,100),(301,'Полка П-1',2,4,1.5,false,0,0),(400,'RAL 7035',3,1,0,false,0,200);"
+            "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (10,300,'Из листа',100),"
+            "(11,300,'Из трубы',101),(12,301,'Полка',200),(13,200,'Боковина',100);"
+            "insert into mnf_operation.operation_type(id, s_caption) values (1,'Резка'),(2,'Гибка'),(3,'Окраска');"
+            "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) values "
+            "(1,1,0,10,300,10,1),(2,2,0,10,300,10,2),(3,3,0,10,300,10,3),(4,1,0,5,300,11,1),(5,2,0,5,300,11,2),"
+            "(6,1,0,3,301,12,1),(7,1,0,2,200,13,1);"
+            "insert into mnf_app.app_doc(id, id_jur_person, id_person, d_mnf, d_out) values (1,5,12,'2026-12-14','2026-12-18')"));
+        db->syncSequences();
+    }
+    void line(int id, int product, const QString &cnt, int source, int paint = 0, int order = 1)
+    {
+        db->exec(QStringLiteral("insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_gds, id_ral, price) values (%1,%2,%3,%4,%5,%6,1)")
+                     .arg(id).arg(order).arg(product).arg(cnt).arg(source).arg(paint));
+        db->syncSequences();
+    }
+    void stock(const QString &rows)  // (warehouse, item, count, reserve, price), …
+    {
+        if (!rows.isEmpty())
+            db->exec(QStringLiteral("insert into stk_stocks.stock(id_stock, id_ii, count, reserve, price) values ") + rows);
+    }
+    QString reserves()  // warehouse:item=reserve, per stock row
+    {
+        return one(QStringLiteral("select string_agg(id_stock||':'||id_ii||'='||reserve::float8, ' ' order by id_ii, id_stock) "
+                                  "from stk_stocks.stock"));
+    }
+    QString issueRows()  // item@booked warehouse x quantity
+    {
+        return one(QStringLiteral("select string_agg(id_gds||'@'||id_stock_res||'x'||cnt_gds::float8, ' ' order by id_gds, "
+                                  "id_stock_res) from stk_stocks.spec_out"));
+    }
+    TForm55 *planningOn(int lineId)
+    {
+        TForm55 *p = w<TForm55>();
+        p->app_spec->reopen();
+        if (!p->app_spec->locate(QStringLiteral("id"), lineId))
+            qFatal("line %d not listed", lineId);
+        return p;
+    }
+    // Picks a product row (one per process) in the catalogue picker.
+    void pickProduct(const QString &marka, int source)
+    {
+        inside<TForm3>(*sh, [=](TForm3 *l) {
+            Dataset &ds = l->dataset();
+            for (int r = 0; r < ds.recordCount(); ++r) {
+                ds.setCurrentRow(r);
+                if (ds.asString(QStringLiteral("marka")).trimmed() == marka && ds.asKey(QStringLiteral("id_gds")) == source) {
+                    l->DBGridEh1DblClick();
+                    return;
+                }
+            }
+            qFatal("no %s from %d", qPrintable(marka), source);
+        });
+    }
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init()
+    {
+        sh = std::make_unique<ScriptedShell>();
+        db = std::make_unique<TestDb>();
+        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
+        createWindows(*main);
+        main->terminate = [] {};
+        seed();
+    }
+    void cleanup()
+    {
+        main.reset();
+        db.reset();
+        sh.reset();
+    }
+
+    // --- documents ----------------------------------------------------------------------------------
+
+    // An order entered with its customer and executor from their directories; a second
+    // "Добавить" keeps both. Deleting: refused while a line is reserved.
+    void orderHeaderAndDelete()
+    {
+        TForm41 *list = w<TForm41>();
+        list->manageRows();
+        dm().app_doc.reopen();
+        inside<TForm43>(*sh, [&](TForm43 *f) {
+            f->doc_jp_id = f->doc_person_id = 0;
+            f->Button1Click();
+            QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
+            inside<ListForm>(*sh, [](ListForm *l) {
+                QVERIFY(l->dataset().locate(QStringLiteral("id"), 5));
+                l->Button2Click();
+            });
+            f->JpButtonClick();
+            inside<ListForm>(*sh, [](ListForm *l) {
+                QVERIFY(l->dataset().locate(QStringLiteral("id"), 12));
+                l->Button2Click();
+            });
+            f->PersonButtonClick();
+            QCOMPARE(f->Edit1->text(), QStringLiteral("ООО «Заказчик»"));
+            f->DateTimePicker1->setDate(QDate(2027, 1, 10));
+            f->Button1Click();
+        });
+        list->Button1Click();
+        inside<TForm43>(*sh, [&](TForm43 *f) {
+            QCOMPARE(f->doc_jp_id, 5);  // kept from the last entry
+            f->Button1Click();
+        });
+        list->Button1Click();
+        QCOMPARE(one(QStringLiteral("select string_agg(id_jur_person||'/'||id_person||'/'||d_mnf, ' ' order by id) from "
+                                    "mnf_app.app_doc where id > 1")),
+                 QStringLiteral("5/12/2027-01-10 5/12/%1").arg(QDate::currentDate().toString(Qt::ISODate)));
+        QCOMPARE(dm().app_doc.recordCount(), 3);
+
+        line(1, 301, QStringLiteral("4"), 200);
+        db->exec(QStringLiteral("update mnf_app.app_spec set state=1, accept=true"));
+        dm().app_doc.reopen();
+        QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
+        list->Button3Click();
+        QCOMPARE(sh->lastText(), QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
+        // the line was reserved after the check: the delete inside the action re-checks
+        db->exec(QStringLiteral("update mnf_app.app_spec set state=0, accept=false"));
+        QVERIFY_THROWS_EXCEPTION(UserError, [&] {
+            db->exec(QStringLiteral("update mnf_app.app_spec set state=1"));
+            orderflow::deleteOrder(dm(), 1);
+        }());
+        db->exec(QStringLiteral("update mnf_app.app_spec set state=0"));
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc where id=1")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec")), 0);
+    }
+
+    void lineEntry_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<int>("paint");
+        QTest::addColumn<QString>("cnt");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("answer");  // to "Цена ниже себестоимости!": -1 not asked
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");  // product|cnt|paint|source|price|cost of the new line
+        QTest::newRow("painted, second process, fraction") << 2 << "Шкаф ШМ-1" << 101 << 400 << "12,5" << "150" << -1 << "" << "300|12.5|400|101|150|100";
+        QTest::newRow("painted without paint") << 2 << "Шкаф ШМ-1" << 100 << 0 << "5" << "150" << -1 << "Необходимо указать RAL!" << "";
+        QTest::newRow("unpainted keeps no paint") << 2 << "Полка П-1" << 200 << 400 << "3" << "10,5" << -1 << "" << "301|3|0|200|10.5|0";
+        QTest::newRow("price at cost, no question") << 2 << "Шкаф ШМ-1" << 100 << 400 << "1" << "100" << -1 << "" << "300|1|400|100|100|100";
+        QTest::newRow("below cost refused") << 2 << "Шкаф ШМ-1" << 100 << 400 << "1" << "99" << 0 << "" << "";
+        QTest::newRow("below cost accepted") << 2 << "Шкаф ШМ-1" << 100 << 400 << "1" << "99,5" << 1 << "" << "300|1|400|100|99.5|100";
+        QTest::newRow("price 0 does nothing") << 2 << "Полка П-1" << 200 << 0 << "1" << "0" << -1 << "" << "";
+        QTest::newRow("not a number") << 2 << "Полка П-1" << 200 << 0 << "1" << "," << -1 << "«,» не является числом." << "";
+        QTest::newRow("product twice in one order") << 1 << "Полка П-1" << 200 << 0 << "1" << "5" << -1 << "Такая позиция есть в спецификации!" << "";
+    }
+    void lineEntry()
+    {
+        QFETCH(int, order);
+        QFETCH(QString, product);
+        QFETCH(int, source);
+        QFETCH(int, paint);
+        QFETCH(QString, cnt);
+        QFETCH(QString, price);
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,5,12)"));
+        line(1, 301, QStringLiteral("4"), 200);
+        dm().app_doc.reopen();
+        QVERIFY(dm().app_doc.locate(QStringLiteral("id"), order));
+        TForm42 *lines = w<TForm42>();
+        lines->showOrder(dm().app_doc);
+        const int before = count(QStringLiteral("select count(*) from mnf_app.app_spec"));
+        if (answer >= 0)
+            sh->answers << bool(answer);
+        inside<TForm44>(*sh, [&](TForm44 *f) {
+            pickProduct(product, source);
+            f->ItemButtonClick();
+            f->LCB_ral->setKeyValue(paint ? QVariant(paint) : QVariant());
+            f->Edit3->setText(cnt);
+            f->Edit1->setText(price);
+            f->Button1Click();
+        });
+        lines->Button1Click();
+        QCOMPARE(sh->lastText(), message);
+        QCOMPARE(sh->questions.size(), answer >= 0 ? 1 : 0);
+        if (stored.isEmpty()) {
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec")), before);
+        } else {
+            QCOMPARE(one(QStringLiteral("select id_ii||'|'||cnt::float8||'|'||id_ral||'|'||id_gds||'|'||price::float8||'|'||"
+                                        "cost_price::float8 from mnf_app.app_spec where id_app_doc=2")),
+                     stored);
+            QCOMPARE(lines->lines->recordCount(), 1);
+        }
+    }
+
+    // A line leaves the list only while nothing is reserved; one reserved meanwhile stays.
+    void lineDelete()
+    {
+        line(1, 301, QStringLiteral("4"), 200);
+        line(2, 300, QStringLiteral("1"), 100, 400);
+        dm().app_doc.reopen();
+        TForm42 *lines = w<TForm42>();
+        lines->showOrder(dm().app_doc);
+        QVERIFY(lines->lines->locate(QStringLiteral("id"), 2));
+        db->exec(QStringLiteral("update mnf_app.app_spec set state=1, accept=true where id=2"));
+        sh->answers << true;
+        lines->Button2Click();  // the list still showed it unreserved
+        QCOMPARE(sh->lastText(), QStringLiteral("Невозможно удалить принятую в работу строку спецификации!"));
+        QVERIFY(lines->lines->locate(QStringLiteral("id"), 2));
+        lines->Button2Click();
+        QCOMPARE(sh->messages.size(), 2);
+        QVERIFY(lines->lines->locate(QStringLiteral("id"), 1));
+        sh->answers << true;
+        lines->Button2Click();
+        QCOMPARE(one(QStringLiteral("select string_agg(id::text, ',') from mnf_app.app_spec")), QStringLiteral("2"));
+    }
+
+    // --- reservation --------------------------------------------------------------------------------
+
+    void reservation_data()
+    {
+        QTest::addColumn<QString>("stockRows");
+        QTest::addColumn<bool>("reserved");
+        QTest::addColumn<QString>("reservesAfter");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("message");
+        // the line: 5 cabinets from sheet with paint: 10 of sheet, 2.5 of paint
+        QTest::newRow("one warehouse") << "(1,100,10,0,80),(1,400,3,0,200)" << true << "1:100=10 1:400=2.5"
+                                       << "100@1x10 400@1x2.5" << "";
+        QTest::newRow("two warehouses count together") << "(1,100,6,0,80),(2,100,6,0,80),(2,400,5,0,200)" << true
+                                                       << "1:100=6 2:100=4 2:400=2.5" << "100@1x6 100@2x4 400@2x2.5" << "";
+        QTest::newRow("most free first") << "(1,100,6,0,80),(2,100,20,0,80),(1,400,5,0,200)" << true
+                                         << "1:100=0 2:100=10 1:400=2.5" << "100@2x10 400@1x2.5" << "";
+        QTest::newRow("reserved stock is not free") << "(1,100,12,5,80),(1,400,3,0,200)" << false << "1:100=5 1:400=0" << ""
+                                                    << "Нужно создать заявку на закупку!";
+        QTest::newRow("paint short") << "(1,100,10,0,80),(1,400,2,0,200)" << false << "1:100=0 1:400=0" << ""
+                                     << "Не хватает ресурсов для производства! Создать заявку на закупку?";
+    }
+    void reservation()
+    {
+        QFETCH(QString, stockRows);
+        QFETCH(bool, reserved);
+        QFETCH(QString, reservesAfter);
+        QFETCH(QString, rows);
+        QFETCH(QString, message);
+        line(1, 300, QStringLiteral("5"), 100, 400);
+        stock(stockRows);
+        TForm55 *p = planningOn(1);
+        QCOMPARE(p->app_spec->recordCount(), 1);  // one row per line, whatever the processes
+        p->DBGridEh1DblClick();
+        QCOMPARE(sh->lastText(), message);
+        QCOMPARE(reserves(), reservesAfter);
+        QCOMPARE(issueRows(), rows);
+        QCOMPARE(one(QStringLiteral("select state||'/'||accept::int from mnf_app.app_spec")), reserved ? QStringLiteral("1/1") : QStringLiteral("0/0"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc")), 1);  // nothing raised
+        QCOMPARE(p->app_spec->asString(QStringLiteral("yesno")), reserved ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        if (reserved) {
+            p->DBGridEh1DblClick();
+            QCOMPARE(sh->lastText(), QStringLiteral("Позиция уже в работе!"));
+            QCOMPARE(reserves(), reservesAfter);
+        }
+    }
+
+    // A blank short: a sub-order of the difference at price 0 (its id the one this insert got);
+    // asked again, the open sub-order is named before another is made.
+    void shortBlankRaisesSubOrders()
+    {
+        line(2, 301, QStringLiteral("4"), 200);  // 6 blanks needed
+        TForm55 *p = planningOn(2);              // listed with no stock at all
+        QVERIFY(p->app_spec->value(QStringLiteral("stk_gds")).isNull());
+        stock(QStringLiteral("(1,200,2,0,7.5)"));
+        db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person, id_app_doc, id_app_spec) values (40,5,12,9,9)"));
+        sh->answers << true << true;
+        p = planningOn(2);
+        p->DBGridEh1DblClick();
+        QCOMPARE(sh->questions.size(), 1);
+        QVERIFY(!sh->questions[0].text.contains(QStringLiteral("уже создана")));
+        const QString first = one(QStringLiteral("select id from mnf_app.app_doc where id_app_spec=2"));
+        QCOMPARE(sh->lastText(), QStringLiteral("Создана заявка в производство № %1.").arg(first));
+        QCOMPARE(one(QStringLiteral("select id_jur_person||'/'||id_person||'/'||d_mnf||'/'||d_out||'/'||id_app_doc from mnf_app.app_doc where id=") + first),
+                 QStringLiteral("5/12/2026-12-14/2026-12-18/1"));
+        QCOMPARE(one(QStringLiteral("select id_ii||'|'||cnt::float8||'|'||price::float8||'|'||id_gds||'|'||id_ral||'|'||cost_price::float8||'|'||state "
+                                    "from mnf_app.app_spec where id_app_doc=") + first),
+                 QStringLiteral("200|4|0|100|0|7.5|0"));
+        QCOMPARE(one(QStringLiteral("select state from mnf_app.app_spec where id=2")), QStringLiteral("0"));
+        p->DBGridEh1DblClick();
+        QVERIFY2(sh->questions.size() == 2, qPrintable(sh->lastText()));
+        QVERIFY2(sh->questions[1].text.startsWith(QStringLiteral("Для этой строки уже создана заявка в производство № %1,").arg(first)), qPrintable(sh->questions[1].text));
+        const QString second = one(QStringLiteral("select max(id) from mnf_app.app_doc where id_app_spec=2"));
+        QVERIFY(second != first);
+        QCOMPARE(sh->lastText(), QStringLiteral("Создана заявка в производство № %1.").arg(second));
+        QCOMPARE(one(QStringLiteral("select string_agg(id_app_doc||':'||cnt::float8, ' ' order by id) from mnf_app.app_spec "
+                                    "where id_ii=200")),
+                 QStringLiteral("%1:4 %2:4").arg(first, second));
+    }
+
+    // Two planners reserving the last stock for two lines at once: one gets it, the other is
+    // told it is short, nothing booked twice.
+    void twoWorkstationsReserveTheLastStock()
+    {
+        db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,5,12)"));
+        line(1, 301, QStringLiteral("4"), 200);
+        line(2, 301, QStringLiteral("4"), 200, 0, 2);
+        stock(QStringLiteral("(1,200,6,0,7.5)"));
+        orderflow::Reservation r1, r2;
+        QString f1, f2;
+        {
+            testenv::LockHolder hold(db->name(), QStringLiteral("select id from stk_stocks.stock where id_ii=200 for update"));
+            std::thread a = testenv::workstation(db->name(), [&](TDataModule6 &m) { r1 = orderflow::reserve(m, 1); }, &f1);
+            std::thread b = testenv::workstation(db->name(), [&](TDataModule6 &m) { r2 = orderflow::reserve(m, 2); }, &f2);
+            QTest::qWait(600);  // both have claimed their lines and wait on the stock
+            hold.release();
+            a.join();
+            b.join();
+        }
+        QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));
+        QCOMPARE(int(r1.reserved) + int(r2.reserved), 1);
+        QCOMPARE((r1.reserved ? r2 : r1).gdsShort, 6.0);
+        QCOMPARE(reserves(), QStringLiteral("1:200=6"));
+        QCOMPARE(one(QStringLiteral("select string_agg(state::text, ',' order by state) from mnf_app.app_spec")), QStringLiteral("0,1"));
+        QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_out")), 1);
+    }
+
+    // --- issue and launch ---------------------------------------------------------------------------
+
+    void chooser_data()
+    {
+        QTest::addColumn<QString>("second");  // count of blanks at warehouse 2
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reservesAfter");
+        QTest::newRow("equal free stock elsewhere") << "6" << 2 << "" << "1:200=0 2:200=6";
+        QTest::newRow("less free stock elsewhere") << "5.999" << 2 << "Недостаточно ТМЦ на складе!" << "1:200=6 2:200=0";
+        QTest::newRow("where it is booked") << "0" << 1 << "" << "1:200=6 2:200=0";
+    }
+    void chooser()
+    {
+        QFETCH(QString, second);
+        QFETCH(int, chosen);
+        QFETCH(QString, message);
+        QFETCH(QString, reservesAfter);
+        line(1, 301, QStringLiteral("4"), 200);
+        stock(QStringLiteral("(1,200,6,0,7.5),(2,200,%1,0,7.5)").arg(second));
+        QVERIFY(orderflow::reserve(dm(), 1).reserved);
+        TForm57 *f = w<TForm57>();
+        f->openFor(db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong());
+        QCOMPARE(f->stk_id->recordCount(), 2);
+        f->DBLookupComboboxEh1->setKeyValue(chosen);
+        f->Button1Click();
+        QCOMPARE(sh->lastText(), message);
+        QCOMPARE(reserves(), reservesAfter);
+        QCOMPARE(one(QStringLiteral("select id_stock_out from stk_stocks.spec_out")), message.isEmpty() ? QString::number(chosen) : QStringLiteral("0"));
+    }
+
+    // From the stock view's "Расход": warehouses chosen for material and paint, the line launched
+    // into the three operations of its own process (not the tube process), fractions kept.
+    void launchFromTheIssueRows()
+    {
+        line(1, 300, QStringLiteral("12.5"), 100, 400);  // 25 of sheet, 6.25 of paint
+        stock(QStringLiteral("(1,100,30,0,80),(2,400,10,0,200)"));
+        QVERIFY(orderflow::reserve(dm(), 1).reserved);
+        dm().stock.open();
+        inside<TForm47>(*sh, [&](TForm47 *f) {
+            Dataset &ds = dm().spec_out;
+            QCOMPARE(ds.recordCount(), 2);  // listed without a warehouse yet
+            QVERIFY(ds.locate(QStringLiteral("ii_id"), 100));
+            f->Button1Click();
+            QCOMPARE(sh->lastText(), QStringLiteral("Необходимо указать склад отгрузки ТМЦ!"));
+            inside<TForm57>(*sh, [](TForm57 *c) {
+                c->DBLookupComboboxEh1->setKeyValue(1);
+                c->Button1Click();
+            });
+            f->WarehouseButtonClick();
+            QCOMPARE(ds.asString(QStringLiteral("s_caption")).trimmed(), QStringLiteral("Склад сырья"));
+            f->Button1Click();
+            QCOMPARE(sh->lastText(), QStringLiteral("Необходимо указать склад отгрузки для краски!"));
+            QVERIFY(ds.locate(QStringLiteral("ii_id"), 400));
+            inside<TForm57>(*sh, [](TForm57 *c) { c->Button1Click(); });  // the first (only) warehouse
+            f->WarehouseButtonClick();
+            sh->clear();
+            f->Button1Click();
+            QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+            QCOMPARE(ds.asString(QStringLiteral("yesno")), QStringLiteral("Да"));
+            f->Button1Click();  // the line's other row: already issued with it
+            QVERIFY(ds.locate(QStringLiteral("ii_id"), 100));
+            f->Button1Click();
+            QVERIFY(sh->messages.isEmpty());
+        });
+        w<TForm36>()->Button2Click();
+        QCOMPARE(one(QStringLiteral("select string_agg(tp_id||':'||operation_id||':'||orderby||':'||cnt::float8||':'||done::float8, ' ' "
+                                    "order by orderby) from mnf_proc_tech.tp_operation")),
+                 QStringLiteral("10:1:1:12.5:0 10:2:2:12.5:0 10:3:3:12.5:0"));
+        QCOMPARE(one(QStringLiteral("select state||'/'||gds_price::float8 from mnf_app.app_spec")), QStringLiteral("2/3250"));
+        QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_out where accept")), 2);
+        QCOMPARE(reserves(), QStringLiteral("1:100=25 2:400=6.25"));
+        QCOMPARE(one(QStringLiteral("select sum(count)::float8 from stk_stocks.stock")), QStringLiteral("40"));  // launching moves no stock
+    }
+};
+
+QTEST_MAIN(TestOrders)
+#include "tst_orders.moc"
