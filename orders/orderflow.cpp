@@ -316,4 +316,57 @@ bool launch(TDataModule6 &dm, qint64 issueRowId)
     return true;
 }
 
+void resetWork(TDataModule6 &dm, qint64 lineId)
+{
+    dm.transaction([&] {
+        QSqlQuery l = dm.select(sql::Sql("select state, accept_stock from mnf_app.app_spec where id=") << sql::key(lineId)
+                                << " for update");
+        if (!l.next())
+            throw ConflictError(QStringLiteral("Строку спецификации удалил другой пользователь."));
+        if (l.value(1).toInt() == 2)
+            throw UserError(QStringLiteral("Строка уже принята на склад готовой продукции: работы по ней не очищаются."));
+        const int state = l.value(0).toInt();
+        if (state != 2 && state != 3)
+            throw UserError(QStringLiteral("Очистить работы можно только у строки, запущенной в работу."));
+        dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0, state=2, accept_stock=0, id_stock_in=0 WHERE id=")
+                   << sql::key(lineId));
+        dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=0 WHERE app_spec_id=") << sql::key(lineId));
+        // back where it left from, and reserved for the line again
+        QSqlQuery out = dm.select(sql::Sql("select id_gds, id_stock_out, cnt_written, price from stk_stocks.spec_out where "
+                                           "id_app_spec=") << sql::key(lineId) << " and cnt_written > 0 order by id for update");
+        while (out.next()) {
+            const QString qty = values::exactDecimal(out.value(2));
+            dm.execute(sql::Sql("insert into stk_stocks.stock (id_stock, id_ii, count, reserve, price) values (")
+                       << sql::key(out.value(1)) << ", " << sql::key(out.value(0)) << ", " << sql::decimal(qty) << ", "
+                       << sql::decimal(qty) << ", " << sql::decimal(values::exactDecimal(out.value(3)))
+                       << ") on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + excluded.count, "
+                          "reserve = stk_stocks.stock.reserve + excluded.reserve");
+        }
+        dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET cnt_written=0 WHERE id_app_spec=") << sql::key(lineId));
+        struct Cell {
+            QVariant worker;
+            QDate day;
+            QVariant shift;
+        };
+        QList<Cell> cells;
+        QSqlQuery c = dm.select(sql::Sql("select distinct w_id, data, smena from accounts_dep.smena where id_doc_item=")
+                                << sql::key(lineId) << " and data is not null");
+        while (c.next())
+            cells.append({c.value(0), c.value(1).toDate(), c.value(2)});
+        const sql::Sql records = sql::Sql("(select id from accounts_dep.smena where id_doc_item=") << sql::key(lineId) << ")";
+        dm.execute(sql::Sql("delete from accounts_dep.smena_gds_use where id_smena in ") << records);
+        dm.execute(sql::Sql("delete from accounts_dep.person_temp where id_smena in ") << records);
+        dm.execute(sql::Sql("delete from accounts_dep.smena where id_doc_item=") << sql::key(lineId));
+        // a day cell holds the hours of the worker's records of that day and shift
+        for (const Cell &cell : cells) {
+            const QByteArray column = "d" + QByteArray::number(cell.day.day());
+            dm.execute(sql::Sql("update accounts_dep.h_tabel set ") << sql::identifier(column.constData())
+                       << " = (select coalesce(sum(s.time), 0) from accounts_dep.smena s where s.w_id=" << sql::key(cell.worker)
+                       << " and s.data=" << sql::date(cell.day) << " and s.smena=" << sql::key(cell.shift)
+                       << ") where w_id=" << sql::key(cell.worker) << " and smena=" << sql::key(cell.shift)
+                       << " and month=" << sql::integer(cell.day.month()) << " and year=" << sql::integer(cell.day.year()));
+        }
+    });
+}
+
 }  // namespace orderflow

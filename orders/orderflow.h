@@ -52,4 +52,10 @@ void chooseWarehouse(TDataModule6 &dm, qint64 issueRowId, qint64 warehouseId);
 // nothing to do (row issued, kind 7).
 bool launch(TDataModule6 &dm, qint64 issueRowId);
 
+// Work reset of a launched or done line not yet received into stock: nothing done on it or its
+// tasks, the finished-goods choice cleared, what shift work wrote off returned to the warehouses
+// it left (reserved for the line again), its shift records with their material use and brigade
+// removed, and the timesheet cells of those records rebooked from the records that remain.
+void resetWork(TDataModule6 &dm, qint64 lineId);
+
 }  // namespace orderflow

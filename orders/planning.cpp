@@ -89,6 +89,7 @@ TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(buttons);
     connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, &TForm55::DBGridEh1DblClick);
     connect(Button1, &QPushButton::clicked, this, &TForm55::Button1Click);
+    connect(ButtonReset, &QPushButton::clicked, this, &TForm55::ButtonResetClick);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     resize(1280, 520);
     finishSetup();
@@ -164,6 +165,28 @@ void TForm55::Button1Click()
                         QStringLiteral("Создана заявка № %1 на склад. Строки в неё добавляются в окне заявок (Маркетинг → "
                                        "Заявки).").arg(id),
                         Shell::Icon::Information);
+    });
+}
+
+void TForm55::ButtonResetClick()
+{
+    guard([this] {
+        if (app_spec->isEmpty())
+            return;
+        const qint64 line = app_spec->asKey(QStringLiteral("id"));
+        if (!shell().question(this, QStringLiteral("Запрос"),
+                              QStringLiteral("Очистить работы по строке «%1» заявки № %2?\nЗаписи журнала по строке будут "
+                                             "удалены, списанные ТМЦ вернутся на склады.")
+                                  .arg(app_spec->asString(QStringLiteral("ii_s_caption")).trimmed())
+                                  .arg(app_spec->asKey(QStringLiteral("id_app_doc")))))
+            return;
+        try {
+            orderflow::resetWork(*m_ctx.dm, line);
+        } catch (const UserError &) {
+            reread();
+            throw;
+        }
+        reread();
     });
 }
 

@@ -24,6 +24,7 @@ public:
     static QString listSql();
     void DBGridEh1DblClick();
     void Button1Click();
+    void ButtonResetClick();
 
 private:
     void reread();

@@ -188,6 +188,8 @@ CREATE TABLE stk_stocks.spec_out (
     -- chooser moves it together with id_stock_out
     id_stock_res    integer NOT NULL DEFAULT 0,
     cnt_gds         numeric(28,6) NOT NULL DEFAULT 0,
+    -- what shift work has written off from id_stock_out so far (a work reset returns it there)
+    cnt_written     numeric(28,6) NOT NULL DEFAULT 0,
     price           numeric(15,4) NOT NULL DEFAULT 0,
     d_datetime      timestamp(0) DEFAULT now(),
     accept          boolean NOT NULL DEFAULT false,

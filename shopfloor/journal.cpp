@@ -34,10 +34,11 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button2 = new QPushButton(QStringLiteral("Изменить"), this);
     Button3 = new QPushButton(QStringLiteral("Удалить"), this);
     Button5 = new QPushButton(QStringLiteral("Принять"), this);
+    Button7 = new QPushButton(QStringLiteral("Заявки"), this);
     Button8 = new QPushButton(QStringLiteral("Обновить"), this);
     Button3->setVisible(false);
     Button5->setVisible(false);
-    for (QPushButton *b : {Button1, Button2, Button3, Button5, Button8})
+    for (QPushButton *b : {Button1, Button2, Button7, Button3, Button5, Button8})
         buttons->addWidget(b);
     buttons->addStretch();
     auto *exit = new QPushButton(QStringLiteral("Выход"), this);
@@ -47,8 +48,14 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(top);
     v->addWidget(DBGrid2, 1);
     v->addLayout(buttons);
+    connect(Button7, &QPushButton::clicked, this, &TForm45::Button7Click);
     resize(900, 560);
     finishSetup();
+}
+
+void TForm45::Button7Click()
+{
+    guard([this] { m_ctx.registry.open(QString::fromLatin1(openers::Planning), this, true); });
 }
 
 // Acceptors accept rows but do not enter them; the read-only group only looks at the journal.

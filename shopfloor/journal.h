@@ -17,11 +17,13 @@ public:
     explicit TForm45(AppContext &ctx, QWidget *parent = nullptr);
 
     void applyAccess(const Session &s) override;
+    void Button7Click();
 
     QPushButton *Button1;  // "Добавить"
     QPushButton *Button2;  // "Изменить"
     QPushButton *Button3;  // "Удалить" (never shown)
     QPushButton *Button5;  // "Принять" (never shown)
+    QPushButton *Button7;  // "Заявки": the order lines, with the work reset
     QPushButton *Button8;  // "Обновить"
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     QCheckBox *CBox1;      // "Выходной"

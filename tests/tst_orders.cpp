@@ -8,6 +8,7 @@
 #include "orders/orderflow.h"
 #include "orders/planning.h"
 #include "scriptedshell.h"
+#include "shopfloor/journal.h"
 #include "testdb.h"
 #include "ui/lookups.h"
 #include "ui/widgets.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 // Production orders: entry, reservation against free stock per warehouse with sub-orders for
@@ -440,6 +442,74 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_out where accept")), 2);
         QCOMPARE(reserves(), QStringLiteral("1:100=25 2:400=6.25"));
         QCOMPARE(one(QStringLiteral("select sum(count)::float8 from stk_stocks.stock")), QStringLiteral("40"));  // launching moves no stock
+    }
+
+    // --- work reset ---------------------------------------------------------------------------------
+
+    void workResetRefusals_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("acceptStock");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reserved, not launched") << 1 << 0 << "Очистить работы можно только у строки, запущенной в работу.";
+        QTest::newRow("received into stock") << 3 << 2 << "Строка уже принята на склад готовой продукции: работы по ней не очищаются.";
+    }
+    void workResetRefusals()
+    {
+        QFETCH(int, state);
+        QFETCH(int, acceptStock);
+        QFETCH(QString, message);
+        line(1, 301, QStringLiteral("4"), 200);
+        db->exec(QStringLiteral("update mnf_app.app_spec set state=%1, accept=true, accept_stock=%2, done=4").arg(state).arg(acceptStock));
+        TForm55 *p = planningOn(1);
+        sh->answers << true;
+        p->ButtonResetClick();
+        QCOMPARE(sh->lastText(), message);
+        QCOMPARE(one(QStringLiteral("select state||'/'||done::float8 from mnf_app.app_spec")), QStringLiteral("%1/4").arg(state));
+    }
+
+    // From the journal's "Заявки": a done line back to state 2 with nothing done; what shift work
+    // wrote off returns to the warehouse it left; its records go with their material use and
+    // brigade, and the timesheet cell keeps the hours of the worker's other record that day.
+    void workResetFromTheJournal()
+    {
+        line(1, 300, QStringLiteral("12.5"), 100, 400);
+        stock(QStringLiteral("(1,100,30,0,80),(2,400,10,0,200)"));
+        QVERIFY(orderflow::reserve(dm(), 1).reserved);
+        db->exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out=id_stock_res"));
+        QVERIFY(orderflow::launch(dm(), db->scalar(QStringLiteral("select min(id) from stk_stocks.spec_out")).toLongLong()));
+        // shift work as the journal will have recorded it: the sheet written off at warehouse 1
+        db->exec(QStringLiteral(
+            "update stk_stocks.spec_out set cnt_written=cnt_gds where id_gds=100;"
+            "update stk_stocks.stock set count=count-25, reserve=reserve-25 where id_ii=100;"
+            "update mnf_proc_tech.tp_operation set done=12.5;"
+            "update mnf_app.app_spec set done=12.5, state=3, accept_stock=1;"
+            "insert into accounts_dep.smena(id, w_id, i_id, o_id, kol_vo, data, smena, time, id_doc, id_doc_item) values "
+            "(1,12,300,1,12.5,'2026-12-07',1,8,1,1),(2,12,301,6,3,'2026-12-07',1,3,1,99);"
+            "insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) values (1,100,25),(2,200,1);"
+            "insert into accounts_dep.person_temp(id_smena, id_person) values (1,12),(2,12);"
+            "insert into accounts_dep.h_tabel(w_id, month, year, smena, d7) values (12,12,2026,1,11)"));
+        inside<TForm55>(*sh, [&](TForm55 *p) {
+            QVERIFY(p->ButtonReset->isVisible());
+            QVERIFY(p->app_spec->locate(QStringLiteral("id"), 1));
+            p->ButtonResetClick();  // answered No
+            QCOMPARE(one(QStringLiteral("select state from mnf_app.app_spec")), QStringLiteral("3"));
+            sh->answers << true;
+            p->ButtonResetClick();
+        });
+        w<TForm45>()->Button7Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QVERIFY(!w<TForm55>()->ButtonReset->isVisible());
+        QCOMPARE(one(QStringLiteral("select state||'/'||done::float8||'/'||accept_stock from mnf_app.app_spec")), QStringLiteral("2/0/0"));
+        QCOMPARE(one(QStringLiteral("select string_agg(done::float8::text, ',') from mnf_proc_tech.tp_operation")), QStringLiteral("0,0,0"));
+        QCOMPARE(one(QStringLiteral("select string_agg(id_stock||':'||id_ii||'='||count::float8||'/'||reserve::float8, ' ' "
+                                    "order by id_ii) from stk_stocks.stock")),
+                 QStringLiteral("1:100=30/25 2:400=10/6.25"));
+        QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out")), QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("select string_agg(id::text, ',') from accounts_dep.smena")), QStringLiteral("2"));
+        QCOMPARE(one(QStringLiteral("select string_agg(id_smena::text, ',') from accounts_dep.smena_gds_use")), QStringLiteral("2"));
+        QCOMPARE(one(QStringLiteral("select string_agg(id_smena::text, ',') from accounts_dep.person_temp")), QStringLiteral("2"));
+        QCOMPARE(one(QStringLiteral("select d7 from accounts_dep.h_tabel")), QStringLiteral("3"));
     }
 };
 
