@@ -1,9 +1,13 @@
 // Catalogue list performance on 100,000 items: open (read and the window's own sort) and the
 // memory held beside libpq reading the same SQL; a filter keystroke and a first title-click sort
-// beside the same work in bare Qt/STL. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
+// beside the same work in bare Qt/STL. An acceptance into stock, a reservation and a launch of an
+// order line beside their final statements sent bare; the planning list on 10,000 open lines
+// beside libpq reading it. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
 // medians of interleaved runs).
 #include "core/datamodule.h"
 #include "app/startup.h"
+#include "orders/orderflow.h"
+#include "orders/planning.h"
 #include "warehouse/stockmoves.h"
 #include "testdb.h"
 
@@ -217,6 +221,112 @@ int main(int argc, char **argv)
         }));
     }
     report("accept_vs_libpq", median(ours), median(floor));
+
+    // 10,000 orders of one line each: products made from a stocked material by a process of two
+    // operations; warehouse 901 holds plenty of every material.
+    db.exec(QStringLiteral(
+        "insert into cmn_department.department(id, s_caption, type) values (901, 'Склад (бенч 2)', 2);"
+        "create temp table bench_pair as select p.id as product, g.id as source, p.r as n from "
+        "(select id, row_number() over (order by id) r from (select id from cmn_inventory_items.inventory_items "
+        "order by id offset 20000 limit 10000) x) p join (select id, row_number() over (order by id) r from (select id "
+        "from cmn_inventory_items.inventory_items order by id offset 50000 limit 10000) y) g on g.r = p.r;"
+        "update cmn_inventory_items.inventory_items set massa = 2, ral = false where id in (select product from bench_pair);"
+        "insert into stk_stocks.stock(id_stock, id_ii, count, price) select 901, source, 1000000, 5 from bench_pair;"
+        "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) select 500000 + n, product, 'ТП', "
+        "source from bench_pair;"
+        "insert into mnf_operation.operation(id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) "
+        "select (select min(id) from mnf_operation.operation_type), 0, 1, product, 500000 + n, k from bench_pair, "
+        "generate_series(1, 2) k;"
+        "insert into mnf_app.app_doc(id, id_jur_person, id_person, d_mnf, d_out) select 500000 + n, 1, 12, current_date, "
+        "current_date from bench_pair;"
+        "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, price) select 500000 + n, 500000 + n, "
+        "product, 3, 0, source, 10 from bench_pair;"
+        "analyze"));
+    auto bare = [&](const QList<QByteArray> &statements) {
+        for (const QByteArray &st : statements)
+            PQclear(PQexec(pg, st.constData()));
+    };
+    ours.clear();
+    floor.clear();
+    for (int run = 0; run < kRuns; ++run) {
+        const qint64 mine = 500001 + run;
+        ours.push_back(timeMs([&] { orderflow::reserve(dm, mine); }));
+        const QByteArray line = QByteArray::number(500011 + run);
+        const QByteArray source = db.scalar(QStringLiteral("select id_gds from mnf_app.app_spec where id=") + QString::fromLatin1(line))
+                                      .toString().toUtf8();
+        const QByteArray product = db.scalar(QStringLiteral("select id_ii from mnf_app.app_spec where id=") + QString::fromLatin1(line))
+                                       .toString().toUtf8();
+        floor.push_back(timeMs([&] {
+            bare({"begin",
+                  "select ad.id from mnf_app.app_doc ad join mnf_app.app_spec as1 on as1.id_app_doc = ad.id where as1.id="
+                      + line + " for share of ad",
+                  "UPDATE mnf_app.app_spec SET accept=true, state=1 WHERE id=" + line + " and not accept and state=0",
+                  "select as1.id_ii, as1.id_gds, as1.id_ral, as1.id_app_doc, ii.massa*as1.cnt, ii.ral_cons*as1.cnt, "
+                  "coalesce(g.id_type, 0) from mnf_app.app_spec as1 join cmn_inventory_items.inventory_items ii on ii.id = "
+                  "as1.id_ii left join cmn_inventory_items.inventory_items g on g.id = as1.id_gds where as1.id=" + line,
+                  "select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (" + source
+                      + ", 0) order by id for update",
+                  "select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = " + product
+                      + " and pt.id_gds = " + source,
+                  "INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, d_datetime, accept, "
+                  "id_app_doc, id_app_spec) VALUES(" + source + ", 0, 901, 6, 5, now()::t_datetime, false, " + line + ", "
+                      + line + ")",
+                  "UPDATE stk_stocks.stock SET reserve=reserve+6 WHERE id_ii=" + source + " and id_stock=901",
+                  "commit"});
+        }));
+    }
+    report("reserve_vs_libpq", median(ours), median(floor));
+
+    db.exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out = id_stock_res where id_app_spec >= 500000"));
+    ours.clear();
+    floor.clear();
+    for (int run = 0; run < kRuns; ++run) {
+        const qint64 mine = db.scalar(QStringLiteral("select id from stk_stocks.spec_out where id_app_spec=%1").arg(500001 + run)).toLongLong();
+        ours.push_back(timeMs([&] { orderflow::launch(dm, mine); }));
+        const QByteArray line = QByteArray::number(500011 + run);
+        const QByteArray row = db.scalar(QStringLiteral("select id from stk_stocks.spec_out where id_app_spec=") + QString::fromLatin1(line))
+                                   .toString().toUtf8();
+        const QByteArray process = QByteArray::number(500011 + run);
+        floor.push_back(timeMs([&] {
+            bare({"select so.id_app_spec, so.accept::int, ii.id_nom, so.id_stock_out from stk_stocks.spec_out so join "
+                  "cmn_inventory_items.inventory_items ii on ii.id = so.id_gds where so.id=" + row,
+                  "begin",
+                  "UPDATE mnf_app.app_spec SET state=2 WHERE id=" + line + " and state=1 RETURNING id_ii, id_gds, id_ral",
+                  "select id_gds, id_stock_out from stk_stocks.spec_out where id_app_spec=" + line + " order by id for update",
+                  "select pt.id from mnf_proc_tech.proc_tech pt where pt.id = " + process,
+                  "INSERT INTO mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, done, cnt, orderby) select as1.id, "
+                  "o.id_proc_tech, o.id, 0, as1.cnt, o.orderby from mnf_app.app_spec as1, mnf_operation.operation o join "
+                  "mnf_operation.operation_type ot on o.id_type = ot.id where as1.id=" + line + " and o.id_proc_tech="
+                      + process + " order by o.orderby, o.id",
+                  "UPDATE stk_stocks.spec_out SET accept=true WHERE id_app_spec=" + line,
+                  "UPDATE mnf_app.app_spec SET gds_price=(select coalesce(sum((so.price*so.cnt_gds)::t_money), 0) from "
+                  "stk_stocks.spec_out so where so.id_app_spec=" + line + ") WHERE id=" + line,
+                  "commit"});
+        }));
+    }
+    report("launch_vs_libpq", median(ours), median(floor));
+
+    // the planning list over every line (10,000 and the demo's), as the window opens it
+    {
+        Dataset plan(&dm, QStringLiteral("bench_plan"), TForm55::listSql());
+        const QByteArray planSql = TForm55::listSql().toUtf8();
+        ours.clear();
+        floor.clear();
+        for (int run = 0; run < kRuns; ++run) {
+            plan.close();
+            ours.push_back(timeMs([&] { plan.open(); }));
+            floor.push_back(timeMs([&] {
+                PGresult *res = PQexec(pg, planSql.constData());
+                const int rows = PQntuples(res), cols = PQnfields(res);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c)
+                        touched += size_t(PQgetlength(res, r, c));
+                PQclear(res);
+            }));
+        }
+        std::fprintf(stderr, "planning list: %d lines\n", plan.recordCount());
+        report("planning_open_vs_libpq", median(ours), median(floor));
+    }
     PQfinish(pg);
     return 0;
 }
