@@ -131,7 +131,7 @@ TForm41::TForm41(AppContext &ctx, QWidget *parent)
                 {QStringLiteral("s_jp_caption"), QStringLiteral("Контрагент"), 250},
                 {QStringLiteral("d_mnf"), QStringLiteral("Дата пр-ва"), 85, Qt::AlignCenter},
                 {QStringLiteral("d_out"), QStringLiteral("Дата отгруз."), 85, Qt::AlignCenter},
-                {QStringLiteral("d_date"), QStringLiteral("Дата заведения"), 130, Qt::AlignCenter},
+                {QStringLiteral("d_date"), QStringLiteral("Дата заведения"), 150, Qt::AlignCenter},
                 {QStringLiteral("id"), QString(), 32, Qt::AlignCenter, true}},
                parent)
 {

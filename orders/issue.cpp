@@ -24,11 +24,11 @@ TForm47::TForm47(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setDataset(&ctx.dm->spec_out);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("Марка"), 220},
+    DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("Марка"), 210},
                            {QStringLiteral("s_caption"), QStringLiteral("Склад отгрузки"), 170, Qt::AlignLeft | Qt::AlignVCenter, true},
                            {QStringLiteral("cnt_gds"), QStringLiteral("Количество"), 90, right},
                            {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
-                           {QStringLiteral("d_datetime"), QStringLiteral("Дата"), 130, Qt::AlignCenter},
+                           {QStringLiteral("d_datetime"), QStringLiteral("Дата"), 145, Qt::AlignCenter},
                            {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 60, right},
                            {QStringLiteral("id_app_spec"), QStringLiteral("Стр. спец."), 70, right},
                            {QStringLiteral("yesno"), QStringLiteral("Отпущено"), 70, Qt::AlignCenter}});
@@ -147,6 +147,8 @@ void TForm57::openFor(qint64 issueRowId)
     stk_id->setParam(QStringLiteral("id_spec_out"), issueRowId);
     stk_id->open();
     DBLookupComboboxEh1->setSource(stk_id, QStringLiteral("id"), QStringLiteral("s_full_caption"), false);
+    if (!stk_id->isEmpty())
+        DBLookupComboboxEh1->setKeyValue(stk_id->value(0, stk_id->fieldIndex(QStringLiteral("id"))));
 }
 
 void TForm57::Button1Click()

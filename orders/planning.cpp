@@ -22,27 +22,26 @@ void reopenKeepingRow(DBGridEh *grid, Dataset &ds)
     grid->restoreRow();
 }
 
-QString countText(double d) { return QLocale(QLocale::Russian).toString(d, 'f', 3); }
+QString countText(double d) { return QLocale(QLocale::Russian).toString(d, 'f', QLocale::FloatingPointShortest); }
 
 }  // namespace
 
 // --- TForm55 ---------------------------------------------------------------------------------------
 
 // One row per line, left joins: unpainted lines and lines of products without a process stay
-// listed; free stock is what is on hand less what is reserved, over every warehouse.
+// listed; free stock is what is on hand less what is reserved, over every warehouse. Only what
+// the window shows or decides on is read: the actions read the line afresh.
 QString TForm55::listSql()
 {
     return QStringLiteral(
-        "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, as1.id_ii, ii.marka ii_s_caption, "
-        "m.s_identification as msm_s_caption, as1.id_app_doc, ii.ral_cons, as1.job_price, as1.gds_price, "
-        "ii.ral_cons*as1.cnt as ral_need, ii2.marka as ral_s_caption, ii.massa*as1.cnt as gds_need, ii1.marka as "
-        "gds_s_caption, as1.id_gds, ii1.id_type as id_type_gds, case when ad.id_app_doc=0 then NULL else "
-        "ad.id_app_doc end as ad_id_app_doc, ad.d_mnf, ad.d_out, ad.id_jur_person, ad.id_person, ad.id_app_spec, "
-        "(select sum(s.count - s.reserve) from stk_stocks.stock s where s.id_ii = as1.id_gds) as stk_gds, "
-        "(select sum(s.count - s.reserve) from stk_stocks.stock s where as1.id_ral <> 0 and s.id_ii = as1.id_ral) "
-        "as stk_ral, case when as1.accept then 'Да' else 'Нет' end as yesno, as1.accept, ii.massa*as1.cnt as "
-        "massa_gds, as1.id_ral, case when as1.accept_stock=2 then 'Да' else 'Нет' end as yesno_stk, "
-        "as1.accept_stock FROM mnf_app.app_spec as1 join mnf_app.app_doc ad on ad.id = as1.id_app_doc "
+        "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, ii.marka ii_s_caption, m.s_identification as "
+        "msm_s_caption, as1.id_app_doc, case when as1.id_ral <> 0 then ii.ral_cons*as1.cnt end as ral_need, ii2.marka as ral_s_caption, ii.massa*as1.cnt "
+        "as gds_need, ii1.marka as gds_s_caption, as1.id_gds, case when ad.id_app_doc=0 then NULL else ad.id_app_doc end "
+        "as ad_id_app_doc, (select sum(s.count - s.reserve) from stk_stocks.stock s where s.id_ii = as1.id_gds) as "
+        "stk_gds, (select sum(s.count - s.reserve) from stk_stocks.stock s where as1.id_ral <> 0 and s.id_ii = "
+        "as1.id_ral) as stk_ral, case when as1.accept then 'Да' else 'Нет' end as yesno, as1.id_ral, case when "
+        "as1.accept_stock=2 then 'Да' else 'Нет' end as yesno_stk "
+        "FROM mnf_app.app_spec as1 join mnf_app.app_doc ad on ad.id = as1.id_app_doc "
         "left join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii "
         "left join cmn_msm.msm m on m.id = ii.id_msm "
         "left join cmn_inventory_items.inventory_items ii2 on as1.id_ral <> 0 and ii2.id = as1.id_ral "
@@ -58,19 +57,19 @@ TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setDataset(app_spec);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Изделие"), 200},
-                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 60, right},
+    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Изделие"), 180},
+                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 55, right},
                            {QStringLiteral("ad_id_app_doc"), QStringLiteral("Основание"), 75, right},
-                           {QStringLiteral("done"), QStringLiteral("Готово"), 65, right},
-                           {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 65, right},
+                           {QStringLiteral("done"), QStringLiteral("Готово"), 55, right},
+                           {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 60, right},
                            {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
                            {QStringLiteral("yesno"), QStringLiteral("Резерв"), 55, Qt::AlignCenter},
-                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 100},
-                           {QStringLiteral("ral_need"), QStringLiteral("Потреб. краски"), 90, right},
-                           {QStringLiteral("stk_ral"), QStringLiteral("Склад краска"), 90, right},
-                           {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 150},
-                           {QStringLiteral("gds_need"), QStringLiteral("Потреб. ТМЦ"), 90, right},
-                           {QStringLiteral("stk_gds"), QStringLiteral("Склад ТМЦ"), 90, right},
+                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 110},
+                           {QStringLiteral("ral_need"), QStringLiteral("Потреб. краски"), 105, right},
+                           {QStringLiteral("stk_ral"), QStringLiteral("Склад краска"), 95, right},
+                           {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 140},
+                           {QStringLiteral("gds_need"), QStringLiteral("Потреб. ТМЦ"), 95, right},
+                           {QStringLiteral("stk_gds"), QStringLiteral("Склад ТМЦ"), 85, right},
                            {QStringLiteral("yesno_stk"), QStringLiteral("Принято"), 60, Qt::AlignCenter}});
     ButtonReset = new QPushButton(QStringLiteral("Очистить работы"), this);
     ButtonReset->setVisible(false);
@@ -91,7 +90,7 @@ TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     connect(Button1, &QPushButton::clicked, this, &TForm55::Button1Click);
     connect(ButtonReset, &QPushButton::clicked, this, &TForm55::ButtonResetClick);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    resize(1280, 520);
+    resize(1270, 520);
     finishSetup();
 }
 

@@ -54,15 +54,26 @@ role_sql() {  # name password extra
   fi
 } | psql_admin -d postgres >/dev/null
 
-if psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'" | grep -q 1; then
-  PGPASSWORD="$sys_pw" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U sys -d "$db" \
-    -f "$root/schema/60_grants.sql" >/dev/null || { echo "dbinit: applying the grants failed" >&2; exit 1; }
-  exit 0
-fi
-psql_admin -d postgres -c "CREATE DATABASE \"$db\" OWNER sys" >/dev/null
 files=("$root"/schema/[0-8]*.sql)
 [ "$demo" = "--demo" ] && files+=("$root"/schema/9*.sql)
+# the schema the database was made from, kept as the database's comment
+fingerprint="plenor schema $(cat "${files[@]}" | sha256sum | cut -c1-16)"
+if psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'" | grep -q 1; then
+  made_from=$(psql_admin -d postgres -tAc "SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE datname = '$db'")
+  if [ "$made_from" != "$fingerprint" ] && [ "$demo" = "--demo" ]; then
+    # the demo enterprise is made again rather than left on a schema the client no longer reads
+    echo "dbinit: the schema changed since the demo database $db was made; making it again"
+    psql_admin -d postgres -c "DROP DATABASE \"$db\" WITH (FORCE)" >/dev/null
+  else
+    [ "$made_from" != "$fingerprint" ] && echo "dbinit: warning: $db was made from another schema ($made_from)" >&2
+    PGPASSWORD="$sys_pw" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U sys -d "$db" \
+      -f "$root/schema/60_grants.sql" >/dev/null || { echo "dbinit: applying the grants failed" >&2; exit 1; }
+    exit 0
+  fi
+fi
+psql_admin -d postgres -c "CREATE DATABASE \"$db\" OWNER sys" >/dev/null
 for f in "${files[@]}"; do
   PGPASSWORD="$sys_pw" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U sys -d "$db" -f "$f" >/dev/null \
     || { echo "dbinit: loading $f failed" >&2; exit 1; }
 done
+psql_admin -d postgres -c "COMMENT ON DATABASE \"$db\" IS '$fingerprint'" >/dev/null

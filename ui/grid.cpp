@@ -61,7 +61,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int f = m_fieldIdx[size_t(col)];
     switch (role) {
     case Qt::DisplayRole:
-        if (f < 0 || m_cols.at(col).button)  // a button column shows only its button
+        // an untitled button column shows only its button; a titled one its value beside it
+        if (f < 0 || (m_cols.at(col).button && m_cols.at(col).title.isEmpty()))
             return QVariant();
         return displayText(m_ds->value(row, f), m_ds->fieldKind(f));
     case Qt::EditRole:
