@@ -369,6 +369,45 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_out")), 1);
     }
 
+    // The per-product window reserves too, but raises no sub-order when short.
+    void reservationWindowOfOneProduct()
+    {
+        line(1, 301, QStringLiteral("4"), 200);
+        db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,5,12)"));
+        line(2, 301, QStringLiteral("2"), 200, 0, 2);
+        stock(QStringLiteral("(1,200,7,0,7.5)"));
+        TForm48 *f = w<TForm48>();
+        f->showProduct(301);
+        QCOMPARE(f->Edit2->text(), QStringLiteral("Боковина"));
+        QVERIFY(dm().app_spec.locate(QStringLiteral("id"), 2));
+        f->Button1Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(dm().app_spec.asString(QStringLiteral("yesno")), QStringLiteral("Да"));
+        QVERIFY(dm().app_spec.locate(QStringLiteral("id"), 1));
+        f->Button1Click();  // 6 needed, 4 free
+        QCOMPARE(sh->lastText(), QStringLiteral("Не хватает ресурсов для производства!"));
+        QCOMPARE(reserves(), QStringLiteral("1:200=3"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc")), 2);
+    }
+
+    // "На склад": an empty order of customer 1 for the logged-in person, refused without one.
+    void orderForStock()
+    {
+        TForm55 *p = w<TForm55>();
+        main->ctx.session.person_id = 0;
+        p->Button1Click();
+        QCOMPARE(sh->lastText(), QStringLiteral("Нет данных о работнике?"));
+        QCOMPARE(sh->messages.last().caption, QStringLiteral("Внимание"));
+        main->ctx.session.person_id = 12;
+        main->ctx.session.user_id = 3;
+        p->Button1Click();
+        const QString id = one(QStringLiteral("select max(id) from mnf_app.app_doc"));
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Создана заявка № %1 на склад.").arg(id)), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select id_jur_person||'/'||id_person||'/'||m_id||'/'||(d_mnf=current_date)::int||(d_out=current_date)::int "
+                                    "from mnf_app.app_doc where id=") + id),
+                 QStringLiteral("1/12/3/11"));
+    }
+
     // --- issue and launch ---------------------------------------------------------------------------
 
     void chooser_data()
@@ -442,6 +481,30 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_out where accept")), 2);
         QCOMPARE(reserves(), QStringLiteral("1:100=25 2:400=6.25"));
         QCOMPARE(one(QStringLiteral("select sum(count)::float8 from stk_stocks.stock")), QStringLiteral("40"));  // launching moves no stock
+    }
+
+    // Two storekeepers launching one line at once: one set of tasks, the other told.
+    void twoWorkstationsLaunchOneLine()
+    {
+        line(1, 301, QStringLiteral("4"), 200);
+        stock(QStringLiteral("(1,200,6,0,7.5)"));
+        QVERIFY(orderflow::reserve(dm(), 1).reserved);
+        db->exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out=id_stock_res"));
+        const qint64 row = db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong();
+        QString f1, f2;
+        {
+            testenv::LockHolder hold(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=1 for update"));
+            std::thread a = testenv::workstation(db->name(), [&](TDataModule6 &m) { orderflow::launch(m, row); }, &f1);
+            std::thread b = testenv::workstation(db->name(), [&](TDataModule6 &m) { orderflow::launch(m, row); }, &f2);
+            QTest::qWait(600);
+            hold.release();
+            a.join();
+            b.join();
+        }
+        QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
+        QVERIFY2((f1 + f2).startsWith(QStringLiteral("Строку уже запустили в работу")), qPrintable(f1 + f2));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.tp_operation")), 1);
+        QCOMPARE(one(QStringLiteral("select state||'/'||gds_price::float8 from mnf_app.app_spec")), QStringLiteral("2/45"));
     }
 
     // --- work reset ---------------------------------------------------------------------------------
