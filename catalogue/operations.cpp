@@ -48,10 +48,7 @@ TForm10::TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent) : Form(paren
     Button1 = new QPushButton(QStringLiteral("Записать"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(buttons);

@@ -202,11 +202,7 @@ TForm42::TForm42(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Удалить"), this);
     Button3 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addStretch();
-    buttons->addWidget(Button3);
+    auto *buttons = buttonBar({Button1, Button2}, {Button3});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addWidget(new QLabel(QStringLiteral("Спецификация:"), this));
@@ -302,10 +298,7 @@ TForm44::TForm44(AppContext &ctx, TForm42 *lines, QWidget *parent) : Form(parent
     Button1 = new QPushButton(QStringLiteral("Записать"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(GroupBox1);
     v->addLayout(buttons);

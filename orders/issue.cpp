@@ -36,11 +36,7 @@ TForm47::TForm47(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button1->setDefault(true);
     Edit1 = new QLineEdit(this);
     Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Edit1);
-    buttons->addStretch();
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({Button1, Edit1}, {Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(DBGridEh1, 1);
     v->addLayout(buttons);
@@ -128,10 +124,7 @@ TForm57::TForm57(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button2 = new QPushButton(QStringLiteral("Выход"), this);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Склад отгрузки:"), DBLookupComboboxEh1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addLayout(buttons);

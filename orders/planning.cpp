@@ -77,12 +77,7 @@ TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button1->setDefault(true);
     Edit1 = new QLineEdit(this);
     Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(ButtonReset);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Edit1);
-    buttons->addStretch();
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({ButtonReset, Button1, Edit1}, {Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(DBGridEh1, 1);
     v->addLayout(buttons);
@@ -221,10 +216,7 @@ TForm48::TForm48(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     auto *top = new QHBoxLayout;
     top->addWidget(Edit1);
     top->addWidget(Edit2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addStretch();
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({Button1}, {Button2});
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addWidget(DBGridEh1, 1);

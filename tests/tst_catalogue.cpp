@@ -6,6 +6,7 @@
 #include "directories/nomenclature_kinds.h"
 #include "directories/operation_types.h"
 #include "drive.h"
+#include "appfixture.h"
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "ui/lookups.h"
@@ -19,19 +20,8 @@
 
 // The catalogue, its pickers, technological processes and their operations, over the demo
 // enterprise (items 1-13, processes 1-5).
-class TestCatalogue : public QObject {
+class TestCatalogue : public QObject, public AppFixture {
     Q_OBJECT
-    std::unique_ptr<ScriptedShell> sh;
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
-
-    template <class W>
-    W *w() { return main->ctx.registry.window<W>(); }
-    TDataModule6 &dm() { return *main->DataModule6; }
-    QString one(const QString &sql) { return db->scalar(sql).toString(); }
-    int count(const QString &sql) { return db->scalar(sql).toInt(); }
-    template <class W>
-    void inside(std::function<void(W *)> act) { ::inside<W>(*sh, act); }
 
     TForm3 *catalogue()
     {
@@ -56,18 +46,9 @@ private slots:
     void initTestCase() { setClientLocale(); }
     void init()
     {
-        sh = std::make_unique<ScriptedShell>();
-        db = std::make_unique<TestDb>(TestDb::demo());
-        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
-        createWindows(*main);
-        main->terminate = [] {};
+        start(TestDb::demo());
     }
-    void cleanup()
-    {
-        main.reset();
-        db.reset();
-        sh.reset();
-    }
+    void cleanup() { stop(); }
 
     // --- items ------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "directories/roles.h"
 #include "directories/staff.h"
 #include "drive.h"
+#include "appfixture.h"
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "typing.h"
@@ -22,21 +23,9 @@
 #include <QtTest>
 
 // The directory windows, driven through their handlers as a user's clicks would.
-class TestDirectories : public QObject {
+class TestDirectories : public QObject, public AppFixture {
     Q_OBJECT
-    std::unique_ptr<ScriptedShell> sh;
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
 
-    template <class W>
-    W *w() { return main->ctx.registry.window<W>(); }
-    TDataModule6 &dm() { return *main->DataModule6; }
-    QString one(const QString &sql) { return db->scalar(sql).toString(); }
-    int count(const QString &sql) { return db->scalar(sql).toInt(); }
-
-    // Queues what the user does inside the next modal window.
-    template <class W>
-    void inside(std::function<void(W *)> act) { ::inside<W>(*sh, act); }
     void openList(ListForm *w, Dataset &ds)
     {
         w->Tag = 0;
@@ -56,18 +45,9 @@ private slots:
     void initTestCase() { setClientLocale(); }
     void init()
     {
-        sh = std::make_unique<ScriptedShell>();
-        db = std::make_unique<TestDb>();
-        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
-        createWindows(*main);
-        main->terminate = [] {};
+        start();
     }
-    void cleanup()
-    {
-        main.reset();
-        db.reset();
-        sh.reset();
-    }
+    void cleanup() { stop(); }
 
     // --- the list-and-edit pattern, once, on the contractors ---------------------------------
 

@@ -7,6 +7,7 @@
 #include "orders/issue.h"
 #include "orders/orderflow.h"
 #include "orders/planning.h"
+#include "appfixture.h"
 #include "scriptedshell.h"
 #include "shopfloor/journal.h"
 #include "testdb.h"
@@ -22,17 +23,8 @@
 // Production orders: entry, reservation against free stock per warehouse with sub-orders for
 // short blanks, issue from chosen warehouses and launch into the tasks of the line's own process;
 // two workstations at once through real connections.
-class TestOrders : public QObject {
+class TestOrders : public QObject, public AppFixture {
     Q_OBJECT
-    std::unique_ptr<ScriptedShell> sh;
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
-
-    template <class W>
-    W *w() { return main->ctx.registry.window<W>(); }
-    TDataModule6 &dm() { return *main->DataModule6; }
-    QString one(const QString &sql) { return db->scalar(sql).toString(); }
-    int count(const QString &sql) { return db->scalar(sql).toInt(); }
 
     // Warehouses 1 and 2; sheet 100 and tube 101 (purchased), blank 200 made from sheet, cabinet
     // 300 (painted, 2 of material and 0.5 of paint a piece) by a sheet process of three
@@ -91,7 +83,7 @@ class TestOrders : public QObject {
     // Picks a product row (one per process) in the catalogue picker.
     void pickProduct(const QString &marka, int source)
     {
-        inside<TForm3>(*sh, [=](TForm3 *l) {
+        inside<TForm3>([=](TForm3 *l) {
             Dataset &ds = l->dataset();
             for (int r = 0; r < ds.recordCount(); ++r) {
                 ds.setCurrentRow(r);
@@ -108,19 +100,10 @@ private slots:
     void initTestCase() { setClientLocale(); }
     void init()
     {
-        sh = std::make_unique<ScriptedShell>();
-        db = std::make_unique<TestDb>();
-        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
-        createWindows(*main);
-        main->terminate = [] {};
+        start();
         seed();
     }
-    void cleanup()
-    {
-        main.reset();
-        db.reset();
-        sh.reset();
-    }
+    void cleanup() { stop(); }
 
     // --- documents ----------------------------------------------------------------------------------
 
@@ -131,16 +114,16 @@ private slots:
         TForm41 *list = w<TForm41>();
         list->manageRows();
         dm().app_doc.reopen();
-        inside<TForm43>(*sh, [&](TForm43 *f) {
+        inside<TForm43>([&](TForm43 *f) {
             f->doc_jp_id = f->doc_person_id = 0;
             f->Button1Click();
             QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
-            inside<ListForm>(*sh, [](ListForm *l) {
+            inside<ListForm>([](ListForm *l) {
                 QVERIFY(l->dataset().locate(QStringLiteral("id"), 5));
                 l->Button2Click();
             });
             f->JpButtonClick();
-            inside<ListForm>(*sh, [](ListForm *l) {
+            inside<ListForm>([](ListForm *l) {
                 QVERIFY(l->dataset().locate(QStringLiteral("id"), 12));
                 l->Button2Click();
             });
@@ -150,7 +133,7 @@ private slots:
             f->Button1Click();
         });
         list->Button1Click();
-        inside<TForm43>(*sh, [&](TForm43 *f) {
+        inside<TForm43>([&](TForm43 *f) {
             QCOMPARE(f->doc_jp_id, 5);  // kept from the last entry
             f->Button1Click();
         });
@@ -220,7 +203,7 @@ private slots:
         const int before = count(QStringLiteral("select count(*) from mnf_app.app_spec"));
         if (answer >= 0)
             sh->answers << bool(answer);
-        inside<TForm44>(*sh, [&](TForm44 *f) {
+        inside<TForm44>([&](TForm44 *f) {
             pickProduct(product, source);
             f->ItemButtonClick();
             f->LCB_ral->setKeyValue(paint ? QVariant(paint) : QVariant());
@@ -447,13 +430,13 @@ private slots:
         stock(QStringLiteral("(1,100,30,0,80),(2,400,10,0,200)"));
         QVERIFY(orderflow::reserve(dm(), 1).reserved);
         dm().stock.open();
-        inside<TForm47>(*sh, [&](TForm47 *f) {
+        inside<TForm47>([&](TForm47 *f) {
             Dataset &ds = dm().spec_out;
             QCOMPARE(ds.recordCount(), 2);  // listed without a warehouse yet
             QVERIFY(ds.locate(QStringLiteral("ii_id"), 100));
             f->Button1Click();
             QCOMPARE(sh->lastText(), QStringLiteral("Необходимо указать склад отгрузки ТМЦ!"));
-            inside<TForm57>(*sh, [](TForm57 *c) {
+            inside<TForm57>([](TForm57 *c) {
                 c->DBLookupComboboxEh1->setKeyValue(1);
                 c->Button1Click();
             });
@@ -462,7 +445,7 @@ private slots:
             f->Button1Click();
             QCOMPARE(sh->lastText(), QStringLiteral("Необходимо указать склад отгрузки для краски!"));
             QVERIFY(ds.locate(QStringLiteral("ii_id"), 400));
-            inside<TForm57>(*sh, [](TForm57 *c) { c->Button1Click(); });  // the first (only) warehouse
+            inside<TForm57>([](TForm57 *c) { c->Button1Click(); });  // the first (only) warehouse
             f->WarehouseButtonClick();
             sh->clear();
             f->Button1Click();
@@ -552,7 +535,7 @@ private slots:
             "insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) values (1,100,25),(2,200,1);"
             "insert into accounts_dep.person_temp(id_smena, id_person) values (1,12),(2,12);"
             "insert into accounts_dep.h_tabel(w_id, month, year, smena, d7) values (12,12,2026,1,11)"));
-        inside<TForm55>(*sh, [&](TForm55 *p) {
+        inside<TForm55>([&](TForm55 *p) {
             QVERIFY(p->ButtonReset->isVisible());
             QVERIFY(p->app_spec->locate(QStringLiteral("id"), 1));
             p->ButtonResetClick();  // answered No

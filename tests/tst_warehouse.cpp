@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "core/errors.h"
 #include "drive.h"
+#include "appfixture.h"
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "ui/lookups.h"
@@ -19,17 +20,8 @@
 
 // Stock intake: receipt orders accepted at moving-average cost, purchase requests taken into
 // receipts; two workstations at once through real connections in two threads.
-class TestWarehouse : public QObject {
+class TestWarehouse : public QObject, public AppFixture {
     Q_OBJECT
-    std::unique_ptr<ScriptedShell> sh;
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
-
-    template <class W>
-    W *w() { return main->ctx.registry.window<W>(); }
-    TDataModule6 &dm() { return *main->DataModule6; }
-    QString one(const QString &sql) { return db->scalar(sql).toString(); }
-    int count(const QString &sql) { return db->scalar(sql).toInt(); }
 
     // Warehouses 1 and 2 (raw material), item 100 (purchased, kg), order 1 into warehouse 1.
     void seed()
@@ -86,19 +78,10 @@ private slots:
     void initTestCase() { setClientLocale(); }
     void init()
     {
-        sh = std::make_unique<ScriptedShell>();
-        db = std::make_unique<TestDb>();
-        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
-        createWindows(*main);
-        main->terminate = [] {};
+        start();
         seed();
     }
-    void cleanup()
-    {
-        main.reset();
-        db.reset();
-        sh.reset();
-    }
+    void cleanup() { stop(); }
 
     // --- acceptance at moving-average cost -------------------------------------------------------
 
@@ -222,7 +205,7 @@ private slots:
         orders->manageRows();
         dm().stock_in.reopen();
         QVERIFY(dm().stock_in.locate(QStringLiteral("id"), 1));
-        inside<TForm39>(*sh, [](TForm39 *e) {
+        inside<TForm39>([](TForm39 *e) {
             QCOMPARE(e->Edit2->text(), QStringLiteral("17"));
             e->cb_department->setKeyValue(2);
             e->Button1Click();
@@ -231,7 +214,7 @@ private slots:
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("В ордере есть принятые строки")), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select id_department from stk_stocks.stock_in where id=1")), QStringLiteral("1"));
         // a new header needs its supplier and warehouse; an empty document number is "0"
-        inside<TForm39>(*sh, [](TForm39 *e) {
+        inside<TForm39>([](TForm39 *e) {
             e->Button1Click();
             QCOMPARE(e->result(), int(QDialog::Rejected));
             e->cb_jur_person->setKeyValue(1);

@@ -23,10 +23,7 @@ EditForm::EditForm(AppContext &ctx, const char *table, const QString &title, con
     Button1 = new QPushButton(QStringLiteral("Записать"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(m_group);
     v->addLayout(buttons);

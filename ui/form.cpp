@@ -1,5 +1,7 @@
 #include "ui/form.h"
 
+#include <QHBoxLayout>
+
 #include "ui/guard.h"
 #include "ui/shell.h"
 
@@ -78,4 +80,15 @@ void Form::changeEvent(QEvent *e)
     QDialog::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         guard([this] { FormActivate(); });
+}
+
+QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right)
+{
+    auto *bar = new QHBoxLayout;
+    for (QWidget *w : left)
+        bar->addWidget(w);
+    bar->addStretch();
+    for (QWidget *w : right)
+        bar->addWidget(w);
+    return bar;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <QDialog>
 #include <functional>
 
@@ -55,3 +56,7 @@ private:
 // The common creation steps for any top-level widget (used by windows that are not a Form).
 void setupWindowFrame(QWidget *w);
 void centreOnScreen(QWidget *w);
+
+// A window's bottom bar: the left buttons (or boxes), a stretch, the right ones.
+class QHBoxLayout;
+QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right = {});

@@ -150,10 +150,7 @@ TForm61::TForm61(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
     Button1 = new QPushButton(QStringLiteral("Записать"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(buttons);
@@ -231,11 +228,7 @@ TForm62::TForm62(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
     Button1 = new QPushButton(QStringLiteral("Добавить"), this);
     Button3 = new QPushButton(QStringLiteral("Удалить"), this);
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button3);
-    buttons->addStretch();
-    buttons->addWidget(Button4);
+    auto *buttons = buttonBar({Button1, Button3}, {Button4});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addWidget(new QLabel(QStringLiteral("Спецификация:"), this));
@@ -347,10 +340,7 @@ TForm63::TForm63(AppContext &ctx, TForm62 *lines, QWidget *parent) : Form(parent
     Button1 = new QPushButton(QStringLiteral("Записать"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(buttons);
@@ -428,10 +418,7 @@ TForm65::TForm65(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button1 = new QPushButton(QStringLiteral("Выбрать"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(DBGridEh1, 1);
     v->addLayout(buttons);

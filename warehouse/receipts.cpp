@@ -55,11 +55,7 @@ TForm36::TForm36(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button1 = new QPushButton(QStringLiteral("Приход"), this);
     Button2 = new QPushButton(QStringLiteral("Расход"), this);
     Button3 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addStretch();
-    buttons->addWidget(Button3);
+    auto *buttons = buttonBar({Button1, Button2}, {Button3});
     auto *v = new QVBoxLayout(this);
     v->addWidget(DBGridEh1, 1);
     v->addLayout(buttons);
@@ -443,10 +439,7 @@ TForm40::TForm40(AppContext &ctx, TForm38 *lines, QWidget *parent) : Form(parent
     Button1 = new QPushButton(QStringLiteral("Записать"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto *buttons = buttonBar({}, {Button1, Button2});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(buttons);

@@ -1,0 +1,40 @@
+#pragma once
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "drive.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+
+#include <memory>
+
+// The whole client over a fresh database for one test case: the scripted shell, a database
+// cloned from a template, the main window with every window created (not shown).
+struct AppFixture {
+    std::unique_ptr<ScriptedShell> sh;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TForm1> main;
+
+    void start(const QString &tpl = QStringLiteral("plenor_tpl"))
+    {
+        sh = std::make_unique<ScriptedShell>();
+        db = std::make_unique<TestDb>(tpl);
+        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
+        createWindows(*main);
+        main->terminate = [] {};
+    }
+    void stop()
+    {
+        main.reset();
+        db.reset();
+        sh.reset();
+    }
+
+    template <class W>
+    W *w() { return main->ctx.registry.window<W>(); }
+    TDataModule6 &dm() { return *main->DataModule6; }
+    QString one(const QString &sql) { return db->scalar(sql).toString(); }
+    int count(const QString &sql) { return db->scalar(sql).toInt(); }
+    // Queues what the user does inside the next modal window of that class.
+    template <class W>
+    void inside(std::function<void(W *)> act) { ::inside<W>(*sh, act); }
+};
