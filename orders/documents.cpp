@@ -184,9 +184,6 @@ TForm42::TForm42(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                                        "as1.id_ral <> 0 and ii2.id = as1.id_ral left join cmn_msm.msm m on m.id = ii.id_msm "
                                        "where as1.id_app_doc = :id_app_doc order by as1.id"),
                         this);
-    auto *group = new QGroupBox(QStringLiteral("Заявка"), this);
-    LabelHeader = new QLabel(group);
-    (new QVBoxLayout(group))->addWidget(LabelHeader);
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setDataset(lines);
     DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Изделие"), 260},
@@ -203,11 +200,7 @@ TForm42::TForm42(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button2 = new QPushButton(QStringLiteral("Удалить"), this);
     Button3 = new QPushButton(QStringLiteral("Выход"), this);
     auto *buttons = buttonBar({Button1, Button2}, {Button3});
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(group);
-    v->addWidget(new QLabel(QStringLiteral("Спецификация:"), this));
-    v->addWidget(DBGridEh1, 1);
-    v->addLayout(buttons);
+    LabelHeader = layDocumentLines(this, QStringLiteral("Заявка"), DBGridEh1, buttons);
     Form44 = new TForm44(ctx, this, this);
     on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
     on(Button2, &QPushButton::clicked, [this] { Button2Click(); });

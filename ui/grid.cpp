@@ -1,4 +1,8 @@
 #include "ui/grid.h"
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QGroupBox>
 
 #include "core/dataset.h"
 #include "ui/display.h"
@@ -227,4 +231,17 @@ void DBGridEh::restoreRow()
 {
     if (dataset() && !dataset()->isEmpty() && m_remembered > 0)
         dataset()->setRecNo(m_remembered);
+}
+
+QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DBGridEh *grid, QHBoxLayout *bar)
+{
+    auto *group = new QGroupBox(groupTitle, window);
+    auto *header = new QLabel(group);
+    (new QVBoxLayout(group))->addWidget(header);
+    auto *v = new QVBoxLayout(window);
+    v->addWidget(group);
+    v->addWidget(new QLabel(QStringLiteral("Спецификация:"), window));
+    v->addWidget(grid, 1);
+    v->addLayout(bar);
+    return header;
 }

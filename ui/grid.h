@@ -76,3 +76,9 @@ private:
     bool m_syncing = false;
     int m_remembered = 0;
 };
+
+class QHBoxLayout;
+class QLabel;
+// Lays out a document's lines window: the document's header group (its label returned for the
+// window to fill), "Спецификация:", the lines grid and the bottom bar.
+QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DBGridEh *grid, QHBoxLayout *bar);

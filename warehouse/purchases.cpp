@@ -215,9 +215,6 @@ TForm62::TForm62(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
                                 QString::fromUtf8(kLinesSql)
                                     + QStringLiteral("where ps.id_purchase_doc = :id_purchase_doc order by ii_s_caption"),
                                 this);
-    auto *group = new QGroupBox(QStringLiteral("Заявка"), this);
-    LabelHeader = new QLabel(group);
-    (new QVBoxLayout(group))->addWidget(LabelHeader);
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setDataset(purchase_spec);
     DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("МТР"), 280},
@@ -229,11 +226,7 @@ TForm62::TForm62(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
     Button3 = new QPushButton(QStringLiteral("Удалить"), this);
     Button4 = new QPushButton(QStringLiteral("Выход"), this);
     auto *buttons = buttonBar({Button1, Button3}, {Button4});
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(group);
-    v->addWidget(new QLabel(QStringLiteral("Спецификация:"), this));
-    v->addWidget(DBGridEh1, 1);
-    v->addLayout(buttons);
+    LabelHeader = layDocumentLines(this, QStringLiteral("Заявка"), DBGridEh1, buttons);
     Form63 = new TForm63(ctx, this, this);
     on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
     on(Button3, &QPushButton::clicked, [this] { Button3Click(); });

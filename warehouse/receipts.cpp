@@ -259,9 +259,6 @@ TForm38::TForm38(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                                          "where si.id_gds = ii.id and si.id_msm = m.id and si.id_stock_in = :id_stock_in "
                                          "order by ii.marka"),
                           this);
-    auto *group = new QGroupBox(QStringLiteral("Приходный ордер"), this);
-    LabelHeader = new QLabel(group);
-    (new QVBoxLayout(group))->addWidget(LabelHeader);
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setDataset(spec_in);
     DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("ТМЦ"), 280},
@@ -283,11 +280,7 @@ TForm38::TForm38(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(Button4);
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(group);
-    v->addWidget(new QLabel(QStringLiteral("Спецификация:"), this));
-    v->addWidget(DBGridEh1, 1);
-    v->addLayout(buttons);
+    LabelHeader = layDocumentLines(this, QStringLiteral("Приходный ордер"), DBGridEh1, buttons);
     Form40 = new TForm40(ctx, this, this);
     on(ButtonRequests, &QPushButton::clicked, [this] { RequestsButtonClick(); });
     on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
