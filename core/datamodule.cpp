@@ -147,23 +147,23 @@ QString TDataModule6::inventoryItemsSql()
              "ii2.id=pt2.id_gds order by ii.marka");
 }
 
+// Records of unpainted lines (and of lines since removed) are listed too: the master corrects them.
 QString TDataModule6::smenaSql(int shift)
 {
     return L("select smena.id, smena.data, smena.smena, smena.i_id, smena.o_id, smena.w_id, \n"
              "smena.cena,person.s_caption fio, ii1.marka, ot.s_caption vid_oper, (SELECT (CASE "
-             "id_state WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn, o.id, "
+             "id_state WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn, o.id as id_1, "
              "smena.kol_vo, smena.brak, \n"
              "round((kol_vo::numeric-brak::numeric)*smena.cena::numeric, 2) as summa, smena.prize,"
              "time, smena.ok, date(vvod) as vvod, smena.id_doc, smena.id_doc_item, "
              "smena.f_gds_qty_use, smena.id_gds_use, \n"
              "smena.id_cons_use, ii.marka as s_caption_color \n"
-             "from cmn_contractor.person person,cmn_inventory_items.inventory_items ii1, "
-             "mnf_operation.operation o,accounts_dep.smena, mnf_operation.operation_type ot, "
-             "mnf_app.app_spec as2, cmn_inventory_items.inventory_items ii \n"
-             "where smena.i_id=ii1.id and smena.o_id=o.id and ii.id = as2.id_ral and as2.id_ii = "
-             "ii1.id and as2.id=smena.id_doc_item and \n"
-             "o.id_type=ot.id and smena.smena=%1 and smena.data=:data and ok!=:OK and smena.w_id= "
-             "person.id \n"
+             "from accounts_dep.smena join cmn_contractor.person person on smena.w_id = person.id "
+             "join cmn_inventory_items.inventory_items ii1 on smena.i_id = ii1.id join "
+             "mnf_operation.operation o on smena.o_id = o.id join mnf_operation.operation_type ot on "
+             "o.id_type = ot.id left join mnf_app.app_spec as2 on as2.id = smena.id_doc_item left join "
+             "cmn_inventory_items.inventory_items ii on as2.id_ral <> 0 and ii.id = as2.id_ral \n"
+             "where smena.smena=%1 and smena.data=:data and ok!=:OK \n"
              "order by  ii1.marka, fio,ot.s_caption, o.id")
         .arg(shift);
 }

@@ -1,11 +1,15 @@
 #include "shopfloor/journal.h"
 
+#include "core/datamodule.h"
 #include "core/session.h"
 #include "ui/context.h"
 #include "ui/grid.h"
 #include "ui/widgets.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QSignalBlocker>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,8 +52,32 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(top);
     v->addWidget(DBGrid2, 1);
     v->addLayout(buttons);
+    DBGrid2->setDataset(&ctx.dm->Smena1);
+    DBGrid2->setColumns({{QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 170},
+                         {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 180},
+                         {QStringLiteral("vid_oper"), QStringLiteral("Операция"), 120},
+                         {QStringLiteral("nmn"), QStringLiteral("Вид"), 120},
+                         {QStringLiteral("s_caption_color"), QStringLiteral("Цвет"), 90, Qt::AlignCenter},
+                         {QStringLiteral("time"), QStringLiteral("Часы"), 45, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 60, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("brak"), QStringLiteral("Брак"), 45, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 80, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("ok"), QStringLiteral("OK"), 35, Qt::AlignCenter},
+                         {QStringLiteral("vvod"), QStringLiteral("Заведен"), 80, Qt::AlignCenter},
+                         {QStringLiteral("id_doc"), QStringLiteral("№ ЗВП"), 55, Qt::AlignRight | Qt::AlignVCenter}});
+    int shift = 1;
+    for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+        const int n = shift++;
+        connect(r, &QRadioButton::toggled, this, [this, n](bool on) {
+            if (on)
+                guard([&] { chooseShift(n); });
+        });
+    }
+    chooseShift(1);
+    connect(DateT, &QDateEdit::dateChanged, this, [this] { DateTChange(); });
     connect(Button7, &QPushButton::clicked, this, &TForm45::Button7Click);
-    resize(900, 560);
+    connect(Button8, &QPushButton::clicked, this, &TForm45::Button8Click);
+    resize(1120, 560);
     finishSetup();
 }
 
@@ -70,4 +98,89 @@ void TForm45::applyAccess(const Session &s)
     for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton3, RadioButton4, CBox1,
                                                        Button8, DBGrid2, DateT})
         w->setEnabled(!a.readOnly);
+}
+
+QList<Dataset *> TForm45::lists() const
+{
+    TDataModule6 &dm = *m_ctx.dm;
+    return {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4};
+}
+
+Dataset &TForm45::currentList() const
+{
+    const int shift = m_ctx.session.cur_smena;
+    return *lists().value(shift >= 1 && shift <= 4 ? shift - 1 : 0);
+}
+
+void TForm45::markWeekend(bool clearOnWeekday)
+{
+    const bool weekend = DateT->date().dayOfWeek() >= 6;
+    if (weekend || clearOnWeekday)
+        CBox1->setChecked(weekend);
+}
+
+// Each showing: today's date, and shift 1's list read for it; the others wait for "Обновить" or
+// a change of date.
+void TForm45::FormActivate()
+{
+    guard([this] {
+        {
+            const QSignalBlocker quiet(DateT);
+            DateT->setDate(QDate::currentDate());
+        }
+        markWeekend(false);
+        for (Dataset *d : lists()) {
+            d->close();
+            d->setParam(QStringLiteral("data"), DateT->date());
+            if (d->param(QStringLiteral("OK")).isNull())
+                d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
+        }
+        m_ctx.dm->Smena1.open();
+        DBGrid2->setDataset(&currentList());
+    });
+}
+
+void TForm45::chooseShift(int shift)
+{
+    m_ctx.session.cur_smena = shift;
+    DBGrid2->setDataset(&currentList());
+    int n = 1;
+    for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+        const bool chosen = n++ == shift;
+        QFont f = r->font();
+        f.setBold(chosen);
+        r->setFont(f);
+        r->setStyleSheet(chosen ? QStringLiteral("QRadioButton { color: green; }") : QString());
+    }
+}
+
+void TForm45::DateTChange()
+{
+    guard([this] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const struct Restore {
+            ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+        } restore;
+        for (Dataset *d : lists()) {
+            d->close();
+            d->setParam(QStringLiteral("data"), DateT->date());
+            d->open();
+        }
+        markWeekend(true);
+        DBGrid2->setFocus();
+    });
+}
+
+void TForm45::Button8Click()
+{
+    guard([this] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const struct Restore {
+            ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+        } restore;
+        for (Dataset *d : lists()) {
+            d->close();
+            d->open();
+        }
+    });
 }

@@ -8,6 +8,7 @@ class QDateEdit;
 class QPushButton;
 class QRadioButton;
 class DBGridEh;
+class Dataset;
 struct AppContext;
 
 // "Производство (45)": the production journal, with the controls the access groups switch.
@@ -17,7 +18,14 @@ public:
     explicit TForm45(AppContext &ctx, QWidget *parent = nullptr);
 
     void applyAccess(const Session &s) override;
+    void FormActivate() override;
     void Button7Click();
+    void Button8Click();  // "Обновить"
+    // A shift choice becoming checked: 1..3, 4 = overtime.
+    void chooseShift(int shift);
+    void DateTChange();
+    // The list of the current shift (Smena1 for anything unknown).
+    Dataset &currentList() const;
 
     QPushButton *Button1;  // "Добавить"
     QPushButton *Button2;  // "Изменить"
@@ -31,5 +39,7 @@ public:
     QDateEdit *DateT;
 
 private:
+    QList<Dataset *> lists() const;
+    void markWeekend(bool clearOnWeekday);
     AppContext &m_ctx;
 };
