@@ -121,7 +121,7 @@ void TForm45::markWeekend(bool clearOnWeekday)
 
 // Each showing: today's date, and shift 1's list read for it; the others wait for "Обновить" or
 // a change of date.
-void TForm45::FormActivate()
+void TForm45::FormShow()
 {
     guard([this] {
         {

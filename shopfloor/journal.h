@@ -18,7 +18,7 @@ public:
     explicit TForm45(AppContext &ctx, QWidget *parent = nullptr);
 
     void applyAccess(const Session &s) override;
-    void FormActivate() override;
+    void FormShow() override;
     void Button7Click();
     void Button8Click();  // "Обновить"
     // A shift choice becoming checked: 1..3, 4 = overtime.

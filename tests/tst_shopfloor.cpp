@@ -43,7 +43,7 @@ private slots:
     void shiftsAndDates()
     {
         TForm45 *j = w<TForm45>();
-        j->FormActivate();
+        j->FormShow();
         QCOMPARE(j->DateT->date(), QDate::currentDate());
         QCOMPARE(j->CBox1->isChecked(), QDate::currentDate().dayOfWeek() >= 6);
         QVERIFY(dm().Smena1.isOpen());
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(dm().Smena4.recordCount(), 0);
 
         // shown again on overtime: only shift 1's list is read until "Обновить"
-        j->FormActivate();
+        j->FormShow();
         QVERIFY(!dm().Smena4.isOpen());
         j->DateT->setDate(QDate(2026, 12, 9));
         db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, id_doc, "
