@@ -357,15 +357,10 @@ void resetWork(TDataModule6 &dm, qint64 lineId)
         dm.execute(sql::Sql("delete from accounts_dep.smena_gds_use where id_smena in ") << records);
         dm.execute(sql::Sql("delete from accounts_dep.person_temp where id_smena in ") << records);
         dm.execute(sql::Sql("delete from accounts_dep.smena where id_doc_item=") << sql::key(lineId));
-        // a day cell holds the hours of the worker's records of that day and shift
-        for (const Cell &cell : cells) {
-            const QByteArray column = "d" + QByteArray::number(cell.day.day());
-            dm.execute(sql::Sql("update accounts_dep.h_tabel set ") << sql::identifier(column.constData())
-                       << " = (select coalesce(sum(s.time), 0) from accounts_dep.smena s where s.w_id=" << sql::key(cell.worker)
-                       << " and s.data=" << sql::date(cell.day) << " and s.smena=" << sql::key(cell.shift)
-                       << ") where w_id=" << sql::key(cell.worker) << " and smena=" << sql::key(cell.shift)
-                       << " and month=" << sql::integer(cell.day.month()) << " and year=" << sql::integer(cell.day.year()));
-        }
+        // each touched day cell: the hours of the worker's records that remain (the server's booking)
+        for (const Cell &cell : cells)
+            dm.execute(sql::Sql("select accounts_dep.book_h_tabel(") << sql::key(cell.worker) << ", "
+                       << sql::date(cell.day) << ", " << sql::key(cell.shift) << ")");
     });
 }
 
