@@ -1,5 +1,7 @@
 #include "appfixture.h"
+#include "core/errors.h"
 #include "shopfloor/journal.h"
+#include "shopfloor/shiftwork.h"
 #include "ui/grid.h"
 
 #include <QCheckBox>
@@ -81,6 +83,118 @@ private slots:
         QCOMPARE(dm().Smena4.recordCount(), 1);
         j->Button8Click();
         QCOMPARE(dm().Smena4.recordCount(), 2);
+    }
+
+    // --- shift work -----------------------------------------------------------------------------
+
+private:
+    // Line 10: 5 cabinets (2 of sheet and 0.5 of paint a piece) launched on a route of two tasks,
+    // the sheet issued from warehouse 2 although warehouse 1 holds it too.
+    void launchedLine()
+    {
+        db->exec(QStringLiteral(
+            "insert into cmn_department.department(id, s_caption, type) values (1,'Склад 1',2),(2,'Склад 2',2);"
+            "update cmn_inventory_items.inventory_items set massa=2, ral_cons=0.5, ral=true where id=3;"
+            "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) "
+            "values (3,1,0,7,3,1,2);"
+            "insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,1,1);"
+            "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, state, accept) values (10,2,3,5,2,1,2,true);"
+            "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) values (10,1,1,5,1),(10,1,3,5,2);"
+            "insert into stk_stocks.stock(id_stock, id_ii, count, reserve, price) values (1,1,50,0,80),(2,1,30,10,80),(2,2,4,2.5,200);"
+            "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
+            "values (1,2,2,10,80,true,2,10),(2,2,2,2.5,200,true,2,10)"));
+    }
+    shiftwork::NewRecord record(const QString &qty, const QString &rejects = QStringLiteral("0"),
+                                const QString &hours = QStringLiteral("4"), qint64 worker = 1)
+    {
+        shiftwork::NewRecord r;
+        r.worker = worker;
+        r.line = 10;
+        r.qty = qty;
+        r.rejects = rejects;
+        r.hours = hours;
+        r.day = QDate(2026, 12, 10);
+        r.shift = 1;
+        return r;
+    }
+
+private slots:
+    void entryChecks_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("rejects");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the whole need") << "5" << "1" << "8" << "";
+        QTest::newRow("one more") << "6" << "0" << "8" << "Количество изделий не может быть больше требуемого!";
+        QTest::newRow("nothing") << "0" << "0" << "8" << "Количество должно быть больше нуля.";
+        QTest::newRow("more rejects than pieces") << "2" << "3" << "8" << "Брак — целое число от 0 до количества.";
+        QTest::newRow("a day has 24 hours") << "2" << "0" << "25" << "Часы — целое число от 0 до 24.";
+        QTest::newRow("not a number") << "2,5,1" << "0" << "8" << "«2,5,1» не является числом.";
+    }
+    void entryChecks()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, rejects);
+        QFETCH(QString, hours);
+        QFETCH(QString, refusal);
+        launchedLine();
+        QString met;
+        try {
+            shiftwork::saveNew(dm(), record(qty, rejects, hours));
+        } catch (const UserError &e) {
+            met = e.text();
+        }
+        QCOMPARE(met, refusal);
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena where id_doc_item=10")), refusal.isEmpty() ? 1 : 0);
+    }
+
+    // Through the route: the first task writes the material and paint off where they were issued,
+    // the line's counter starts again for the second task, whose end closes the line; fractions
+    // and the timesheet cell follow.
+    void routeStockAndTimesheet()
+    {
+        launchedLine();
+        shiftwork::saveNew(dm(), record(QStringLiteral("2,5"), QStringLiteral("0"), QStringLiteral("3")));
+        QCOMPARE(one(QStringLiteral("select done::float8||'/'||state from mnf_app.app_spec where id=10")), QStringLiteral("2.5/2"));
+        QCOMPARE(one(QStringLiteral("select string_agg(id_stock||':'||id_ii||'='||count::float8||'/'||reserve::float8, ' ' order by id_ii, id_stock) "
+                                    "from stk_stocks.stock")),
+                 QStringLiteral("1:1=50/0 2:1=25/5 2:2=2.75/1.25"));
+        shiftwork::saveNew(dm(), record(QStringLiteral("2,5"), QStringLiteral("0"), QStringLiteral("5")));
+        QCOMPARE(one(QStringLiteral("select done::float8||'/'||state from mnf_app.app_spec where id=10")), QStringLiteral("0/2"));
+        QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out")), QStringLiteral("12.5"));
+        QCOMPARE(one(QStringLiteral("select d10 from accounts_dep.h_tabel where w_id=1 and smena=1")), QStringLiteral("8"));
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel")), 1);  // one row for the month
+        const qint64 last = shiftwork::saveNew(dm(), record(QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("1")));
+        QCOMPARE(one(QStringLiteral("select done::float8||'/'||state from mnf_app.app_spec where id=10")), QStringLiteral("5/3"));
+        QCOMPARE(one(QStringLiteral("select sum(count)::float8 from stk_stocks.stock where id_ii=1")), QStringLiteral("70"));  // later tasks take nothing
+        QVERIFY_THROWS_EXCEPTION(ConflictError, shiftwork::saveNew(dm(), record(QStringLiteral("1"))));
+        // a change of worker rebooks both workers' cells of the record's own day and shift
+        shiftwork::change(dm(), last, 2, QStringLiteral("4"));
+        QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||d10, ' ' order by w_id) from accounts_dep.h_tabel")),
+                 QStringLiteral("1:8 2:4"));
+    }
+
+    // Two masters recording the last pieces of one line at once: one is saved, the other told.
+    void twoMastersOnOneLine()
+    {
+        launchedLine();
+        QString f1, f2;
+        {
+            testenv::LockHolder hold(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=10 for update"));
+            const shiftwork::NewRecord a = record(QStringLiteral("3")), b = record(QStringLiteral("3"), QStringLiteral("0"),
+                                                                                    QStringLiteral("4"), 2);
+            std::thread t1 = testenv::workstation(db->name(), [a](TDataModule6 &m) { shiftwork::saveNew(m, a); }, &f1);
+            std::thread t2 = testenv::workstation(db->name(), [b](TDataModule6 &m) { shiftwork::saveNew(m, b); }, &f2);
+            QTest::qWait(600);
+            hold.release();
+            t1.join();
+            t2.join();
+        }
+        QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
+        QCOMPARE(f1 + f2, QStringLiteral("Количество изделий не может быть больше требуемого!"));
+        QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("3"));
+        QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out where id_gds=1")), QStringLiteral("6"));
     }
 };
 
