@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/session.h"
+#include "shopfloor/shiftentry.h"
 #include "ui/context.h"
 #include "ui/grid.h"
 #include "ui/widgets.h"
@@ -75,6 +76,8 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     }
     chooseShift(1);
     connect(DateT, &QDateEdit::dateChanged, this, [this] { DateTChange(); });
+    connect(Button1, &QPushButton::clicked, this, &TForm45::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm45::Button2Click);
     connect(Button7, &QPushButton::clicked, this, &TForm45::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm45::Button8Click);
     resize(1120, 560);
@@ -182,5 +185,29 @@ void TForm45::Button8Click()
             d->close();
             d->open();
         }
+    });
+}
+
+void TForm45::Button1Click()
+{
+    guard([this] {
+        if (!Form11)
+            return;
+        Form11->prepareNew(DateT->date());
+        Form11->showModal(this);
+        currentList().reopen();
+    });
+}
+
+void TForm45::Button2Click()
+{
+    guard([this] {
+        Dataset &list = currentList();
+        if (Form11 && list.isOpen() && !list.isEmpty() && list.asString(QStringLiteral("ok")).trimmed() != QLatin1String("ok")) {
+            Form11->prepareChange(list);
+            Form11->showModal(this);
+        }
+        if (list.isOpen())
+            list.reopen();
     });
 }

@@ -8,6 +8,7 @@ class QDateEdit;
 class QPushButton;
 class QRadioButton;
 class DBGridEh;
+class TForm11;
 class Dataset;
 struct AppContext;
 
@@ -19,8 +20,11 @@ public:
 
     void applyAccess(const Session &s) override;
     void FormShow() override;
+    void Button1Click();  // "Добавить"
+    void Button2Click();  // "Изменить"
     void Button7Click();
     void Button8Click();  // "Обновить"
+    TForm11 *Form11 = nullptr;
     // A shift choice becoming checked: 1..3, 4 = overtime.
     void chooseShift(int shift);
     void DateTChange();

@@ -1,6 +1,7 @@
 #include "shopfloor/shopfloor.h"
 
 #include "shopfloor/journal.h"
+#include "shopfloor/shiftentry.h"
 #include "ui/context.h"
 
 namespace shopfloor {
@@ -8,7 +9,9 @@ namespace shopfloor {
 void registerWindows(AppContext &ctx, MenuHost &menu)
 {
     auto *journal = new TForm45(ctx, ctx.main);
+    journal->Form11 = new TForm11(ctx, journal);
     ctx.registry.addWindow(journal);
+    ctx.registry.addWindow(journal->Form11);
     menu.bindWindow(QStringLiteral("Производство/Табель"), journal, {});
 }
 

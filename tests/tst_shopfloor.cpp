@@ -1,11 +1,16 @@
 #include "appfixture.h"
 #include "core/errors.h"
 #include "shopfloor/journal.h"
+#include "shopfloor/shiftentry.h"
+#include "ui/listform.h"
+#include "ui/widgets.h"
 #include "shopfloor/shiftwork.h"
 #include "ui/grid.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -195,6 +200,72 @@ private slots:
         QCOMPARE(f1 + f2, QStringLiteral("Количество изделий не может быть больше требуемого!"));
         QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("3"));
         QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out where id_gds=1")), QStringLiteral("6"));
+    }
+
+    // From the journal: a record entered through the entry window, shared with a brigade member,
+    // then its worker changed.
+    void entryWindowFromTheJournal()
+    {
+        launchedLine();
+        db->exec(QStringLiteral("insert into adm_role.roles(id, s_caption) values (1,'Рабочий');"
+                                "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Сварщик',1);"
+                                "update cmn_contractor.person set id_staffpos=1, id_department=1, id_role=1"));
+        TForm45 *j = w<TForm45>();
+        j->FormShow();
+        j->DateT->setDate(QDate(2026, 12, 10));
+        auto pickPerson = [this](int id) {
+            inside<ListForm>([id](ListForm *l) {
+                QVERIFY(l->dataset().locate(QStringLiteral("id"), id));
+                l->Button2Click();
+            });
+        };
+        inside<TForm11>([&](TForm11 *f) {
+            f->LCB_id_doc->setKeyValue(3);
+            f->ProductChange();
+            f->LCB_id_doc_item->setKeyValue(10);
+            f->LineChange();
+            QCOMPARE(f->Edit3->text(), QStringLiteral("5"));
+            QCOMPARE(f->DBText1->text(), QStringLiteral("Сварка"));
+            f->Button1Click();
+            QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
+            pickPerson(1);
+            f->Button3Click();
+            f->Edit3->setText(QStringLiteral("2"));
+            f->Edit6->setText(QStringLiteral("6"));
+            f->Button1Click();
+            QVERIFY(f->rec_id > 0);
+            QVERIFY(!f->Button1->isEnabled());
+            pickPerson(1);  // the record's own worker: not added
+            f->Button7Click();
+            pickPerson(2);
+            f->Button7Click();
+            QCOMPARE(f->fio_smena_gds->recordCount(), 1);
+            f->Button9Click();
+        });
+        j->Button1Click();
+        QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||kol_vo::float8||':'||time, ' ' order by w_id) from "
+                                    "accounts_dep.smena where id_doc_item=10")),
+                 QStringLiteral("1:1:6 2:1:6"));
+        QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("2"));
+        QCOMPARE(dm().Smena1.recordCount(), 2);
+        // a change: another worker for the first record, the hours with him
+        QVERIFY(dm().Smena1.locate(QStringLiteral("w_id"), 1));
+        inside<TForm11>([&](TForm11 *f) {
+            QCOMPARE(f->worker_id, 1);  // the record's own worker
+            QVERIFY(!f->Edit3->isEnabled());
+            db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption, id_staffpos, id_department, id_role) "
+                                    "values (3,'Сидоров С.С.',1,1,1)"));
+            pickPerson(3);
+            f->Button3Click();
+            f->Edit6->setText(QStringLiteral("7"));
+            f->Button1Click();
+        });
+        j->Button2Click();
+        QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||time, ' ' order by w_id) from accounts_dep.smena where "
+                                    "id_doc_item=10")),
+                 QStringLiteral("2:6 3:7"));
+        QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||d10, ' ' order by w_id) from accounts_dep.h_tabel")),
+                 QStringLiteral("1:0 2:6 3:7"));
     }
 };
 
