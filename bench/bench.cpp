@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "orders/orderflow.h"
 #include "orders/planning.h"
+#include "shopfloor/shiftwork.h"
 #include "warehouse/stockmoves.h"
 #include "testdb.h"
 
@@ -327,6 +328,61 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "planning list: %d lines\n", plan.recordCount());
         report("planning_open_vs_libpq", median(ours), median(floor));
     }
+    // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
+    // on their first task (record, timesheet booking, progress, write-off), beside the same
+    // statements bare.
+    db.exec(QStringLiteral(
+        "update mnf_app.app_spec set state=2, accept=true where id between 500021 and 500040;"
+        "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
+        "select id_gds, 901, 901, 6, 5, true, id_app_doc, id from mnf_app.app_spec where id between 500021 and 500040;"
+        "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) select as1.id, o.id_proc_tech, "
+        "o.id, as1.cnt, o.orderby from mnf_app.app_spec as1 join mnf_proc_tech.proc_tech pt on pt.id_inventory_items = "
+        "as1.id_ii and pt.id_gds = as1.id_gds join mnf_operation.operation o on o.id_proc_tech = pt.id where as1.id between "
+        "500021 and 500040;"
+        "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, ok, id_doc, id_doc_item) select "
+        "12, 1, 1, 1, 1, date '2026-12-01' + (i % 28), 1 + i % 3, 1, 'no', 1, 1 from generate_series(1, 10000) i;"
+        "analyze"));
+    ours.clear();
+    floor.clear();
+    for (int run = 0; run < kRuns; ++run) {
+        shiftwork::NewRecord r;
+        r.worker = 12;
+        r.line = 500021 + run;
+        r.qty = QStringLiteral("1");
+        r.rejects = QStringLiteral("0");
+        r.hours = QStringLiteral("2");
+        r.day = QDate(2026, 12, 15);
+        r.shift = 1;
+        ours.push_back(timeMs([&] { shiftwork::saveNew(dm, r); }));
+        const QByteArray line = QByteArray::number(500031 + run);
+        const QByteArray item = db.scalar(QStringLiteral("select id_ii from mnf_app.app_spec where id=") + QString::fromLatin1(line))
+                                    .toString().toUtf8();
+        const QByteArray task = db.scalar(QStringLiteral("select min(id) from mnf_proc_tech.tp_operation where app_spec_id=")
+                                          + QString::fromLatin1(line)).toString().toUtf8();
+        const QByteArray out = db.scalar(QStringLiteral("select id from stk_stocks.spec_out where id_app_spec=") + QString::fromLatin1(line))
+                                   .toString().toUtf8();
+        floor.push_back(timeMs([&] {
+            bare({"begin",
+                  "select as1.id_app_doc, as1.id_ii, as1.state, as1.id_ral, ii.massa, ii.ral_cons from mnf_app.app_spec as1 join "
+                  "cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii where as1.id=" + line + " for update of as1",
+                  "select t.id, t.tp_id, t.operation_id, t.cnt - t.done, o.price, t.orderby = (select min(t2.orderby) from "
+                  "mnf_proc_tech.tp_operation t2 where t2.app_spec_id = t.app_spec_id), pt.id_gds from mnf_proc_tech.tp_operation "
+                  "t left join mnf_operation.operation o on o.id = t.operation_id left join mnf_proc_tech.proc_tech pt on pt.id = "
+                  "t.tp_id where t.app_spec_id=" + line + " and t.cnt > t.done order by t.orderby, t.id limit 1",
+                  "select id, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out where id_app_spec=" + line
+                      + " and id_gds=" + item + " and accept order by id for update",
+                  "UPDATE stk_stocks.stock SET reserve=reserve-2, count=count-2 WHERE id_ii=" + item + " and id_stock=901",
+                  "UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+2 WHERE id=" + out,
+                  "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize, "
+                  "id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(12, " + item + ", 1, 1, 1, 0, "
+                  "'2026-12-15', 1, 0, 2, now(), 'no', 0, 1, " + line + ", 0, " + item + ", 0) returning id",
+                  "select accounts_dep.book_h_tabel(12, '2026-12-15', 1)",
+                  "UPDATE mnf_proc_tech.tp_operation SET done=done+1 WHERE id=" + task,
+                  "UPDATE mnf_app.app_spec SET done=done+1 WHERE id=" + line,
+                  "commit"});
+        }));
+    }
+    report("shift_save_vs_libpq", median(ours), median(floor));
     PQfinish(pg);
     return 0;
 }
