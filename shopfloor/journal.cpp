@@ -1,7 +1,10 @@
 #include "shopfloor/journal.h"
 
 #include "core/datamodule.h"
+#include "core/errors.h"
 #include "core/session.h"
+#include "core/values.h"
+#include "ui/shell.h"
 #include "shopfloor/shiftentry.h"
 #include "ui/context.h"
 #include "ui/grid.h"
@@ -39,6 +42,8 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button2 = new QPushButton(QStringLiteral("Изменить"), this);
     Button3 = new QPushButton(QStringLiteral("Удалить"), this);
     Button5 = new QPushButton(QStringLiteral("Принять"), this);
+    Button6 = new QPushButton(QStringLiteral("Принять ВСЕ"), this);
+    Button6->setVisible(false);
     Button7 = new QPushButton(QStringLiteral("Заявки"), this);
     Button8 = new QPushButton(QStringLiteral("Обновить"), this);
     Button3->setVisible(false);
@@ -78,6 +83,9 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     connect(DateT, &QDateEdit::dateChanged, this, [this] { DateTChange(); });
     connect(Button1, &QPushButton::clicked, this, &TForm45::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm45::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm45::Button3Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm45::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm45::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm45::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm45::Button8Click);
     resize(1120, 560);
@@ -98,6 +106,7 @@ void TForm45::applyAccess(const Session &s)
     Button2->setEnabled(edit);
     Button3->setEnabled(edit);
     Button5->setEnabled(a.acceptor || a.full);
+    Button6->setEnabled(a.acceptor || a.full);
     for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton3, RadioButton4, CBox1,
                                                        Button8, DBGrid2, DateT})
         w->setEnabled(!a.readOnly);
@@ -209,5 +218,63 @@ void TForm45::Button2Click()
         }
         if (list.isOpen())
             list.reopen();
+    });
+}
+
+// A record's work is already counted in its line, the stock and the timesheet: it is corrected,
+// not deleted.
+void TForm45::Button3Click()
+{
+    guard([this] {
+        if (currentList().isOpen() && !currentList().isEmpty())
+            shell().error(this, QStringLiteral("Запись журнала не удаляется: её работа уже учтена в строке заявки, на складе "
+                                               "и в табеле. Исправьте её кнопкой «Изменить»."));
+    });
+}
+
+namespace {
+
+// Accepts one record that has its material use entered; false (with the message) otherwise.
+bool acceptRecord(TDataModule6 &dm, QWidget *parent, qint64 id)
+{
+    if (dm.scalar(sql::Sql("select count(id) as id_cnt from accounts_dep.smena_gds_use sgu where sgu.id_smena = ")
+                  << sql::key(id)).toInt() == 0) {
+        shell().error(parent, QStringLiteral("Не заведен расход ТМЦ!"));
+        return false;
+    }
+    dm.transaction([&] { dm.execute(sql::Sql("select accounts_dep.smena__accept_row_hwo(") << sql::key(id) << ")"); });
+    return true;
+}
+
+}  // namespace
+
+void TForm45::Button5Click()
+{
+    guard([this] {
+        Dataset &list = currentList();
+        if (!list.isOpen() || list.isEmpty() || list.asString(QStringLiteral("ok")).trimmed() == QLatin1String("ok"))
+            return;
+        DBGrid2->rememberRow();
+        acceptRecord(*m_ctx.dm, this, list.asKey(QStringLiteral("id")));
+        list.reopen();
+        DBGrid2->restoreRow();
+    });
+}
+
+void TForm45::Button6Click()
+{
+    guard([this] {
+        Dataset &list = currentList();
+        if (!list.isOpen())
+            return;
+        QList<qint64> ids;
+        for (int r = 0; r < list.recordCount(); ++r)
+            if (list.value(r, list.fieldIndex(QStringLiteral("ok"))).toString().trimmed() != QLatin1String("ok"))
+                ids << values::keyOf(list.value(r, list.fieldIndex(QStringLiteral("id"))));
+        DBGrid2->rememberRow();
+        for (qint64 id : ids)
+            acceptRecord(*m_ctx.dm, this, id);
+        list.reopen();
+        DBGrid2->restoreRow();
     });
 }

@@ -21,6 +21,9 @@ public:
     void applyAccess(const Session &s) override;
     void FormShow() override;
     void Button1Click();  // "Добавить"
+    void Button3Click();  // "Удалить": refused
+    void Button5Click();  // "Принять" the current record
+    void Button6Click();  // "Принять ВСЕ"
     void Button2Click();  // "Изменить"
     void Button7Click();
     void Button8Click();  // "Обновить"
@@ -35,6 +38,7 @@ public:
     QPushButton *Button2;  // "Изменить"
     QPushButton *Button3;  // "Удалить" (never shown)
     QPushButton *Button5;  // "Принять" (never shown)
+    QPushButton *Button6;  // "Принять ВСЕ" (never shown)
     QPushButton *Button7;  // "Заявки": the order lines, with the work reset
     QPushButton *Button8;  // "Обновить"
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;

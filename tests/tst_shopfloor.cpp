@@ -92,6 +92,28 @@ private slots:
 
     // --- shift work -----------------------------------------------------------------------------
 
+    // The hidden commands: acceptance needs the record's material use; a record is not deleted.
+    void acceptAndDelete()
+    {
+        TForm45 *j = w<TForm45>();
+        j->FormShow();
+        j->DateT->setDate(QDate(2026, 12, 9));
+        db->exec(QStringLiteral("insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) "
+                                "select id, 1, 2 from accounts_dep.smena where w_id=1 and smena=1"));
+        j->Button6Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->lastText(), QStringLiteral("Не заведен расход ТМЦ!"));
+        QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||ok, ' ' order by w_id) from accounts_dep.smena where "
+                                    "smena=1 and ok<>'ta'")),
+                 QStringLiteral("1:ok 2:no"));
+        QVERIFY(dm().Smena1.locate(QStringLiteral("w_id"), 1));
+        j->Button2Click();  // accepted: "Изменить" opens nothing
+        QVERIFY(sh->shown.isEmpty());
+        j->Button3Click();
+        QVERIFY(sh->lastText().startsWith(QStringLiteral("Запись журнала не удаляется")));
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena")), 4);
+    }
+
 private:
     // Line 10: 5 cabinets (2 of sheet and 0.5 of paint a piece) launched on a route of two tasks,
     // the sheet issued from warehouse 2 although warehouse 1 holds it too.
