@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/errors.h"
 #include "core/values.h"
+#include "shopfloor/materialuse.h"
 #include "shopfloor/shiftwork.h"
 #include "ui/context.h"
 #include "ui/grid.h"
@@ -83,6 +84,9 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     form->addRow(QStringLiteral("Сумма"), Edit5);
     Button1 = new QPushButton(QStringLiteral("Запись"), this);
     Button1->setDefault(true);
+    Button5 = new QPushButton(QStringLiteral("Материал"), this);
+    Button5->setEnabled(false);
+    Form24 = new TForm24(ctx, this);
     Label10 = new QLabel(this);
     DBGrid2 = new DBGridEh(this);
     DBGrid2->setDataset(fio_smena_gds);
@@ -92,7 +96,7 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     Button9 = new QPushButton(QStringLiteral("Сохранить"), this);
     Button2 = new QPushButton(QStringLiteral("Выход"), this);
     auto *v = new QVBoxLayout(this);
-    v->addLayout(buttonBar({Button1}, {Label10}));
+    v->addLayout(buttonBar({Button1, Button5}, {Label10}));
     v->addWidget(GroupBox1);
     v->addWidget(new QLabel(QStringLiteral("Бригада"), this));
     v->addWidget(DBGrid2, 1);
@@ -105,6 +109,7 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     });
     connect(Button3, &QPushButton::clicked, this, &TForm11::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm11::Button5Click);
     connect(Button7, &QPushButton::clicked, this, &TForm11::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm11::Button8Click);
     connect(Button9, &QPushButton::clicked, this, &TForm11::Button9Click);
@@ -139,6 +144,7 @@ void TForm11::prepareNew(const QDate &day)
         Edit6->setText(QStringLiteral("0"));
         DBText1->clear();
         Label10->clear();
+        Button5->setEnabled(false);
         fio_smena_gds->close();
         app_spec->reopen();
         app_doc_by_gds->close();
@@ -171,6 +177,7 @@ void TForm11::prepareChange(const Dataset &row)
         Edit8->setText(Edit7->text());
         DBText1->setText(row.asString(QStringLiteral("vid_oper")).trimmed());
         Label10->setText(QString::number(rec_id));
+        Button5->setEnabled(true);
         LCB_id_doc->clear();
         LCB_id_doc->addItem(row.asString(QStringLiteral("marka")).trimmed());
         LCB_id_doc_item->clear();
@@ -263,10 +270,21 @@ void TForm11::Button1Click()
         rec_id = shiftwork::saveNew(*m_ctx.dm, r);
         brigade_lead_id = worker_id;
         Label10->setText(QString::number(rec_id));
+        Button5->setEnabled(true);
         fio_smena_gds->close();
         fio_smena_gds->setParam(QStringLiteral("s_id"), rec_id);
         fio_smena_gds->open();
         setEntering(false);
+    });
+}
+
+void TForm11::Button5Click()
+{
+    guard([this] {
+        if (rec_id == 0)
+            return;
+        Form24->openFor(rec_id);
+        Form24->showModal(this);
     });
 }
 

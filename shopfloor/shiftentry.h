@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 struct AppContext;
+class TForm24;
 
 // Shift work entry: mode 1 a new record (product → line → worker → quantity, rejects, hours →
 // "Запись" → brigade), mode 2 a change of a record's worker and hours.
@@ -35,11 +36,13 @@ public:
     QLineEdit *Edit7, *Edit8, *Edit5;  // base price, final price, sum
     QLabel *Label10;               // record id
     QPushButton *Button1;          // "Запись"
+    QPushButton *Button5;          // "Материал": the record's material use
     DBGridEh *DBGrid2;             // brigade
     QPushButton *Button7, *Button8, *Button9, *Button2;  // "Добавить", "Удалить", "Сохранить", "Выход"
     Dataset *app_spec, *app_doc_by_gds, *fio_smena_gds;
 
     qint64 rec_id = 0, worker_id = 0, brigade_lead_id = 0;
+    TForm24 *Form24;
 
     // The journal's "Добавить": a new record for the date in the shift.
     void prepareNew(const QDate &day);
@@ -50,6 +53,7 @@ public:
     void LineChange();
     void Button3Click();  // worker
     void Button1Click();  // "Запись"
+    void Button5Click();  // material use of the saved record
     void Button7Click();  // brigade: add
     void Button8Click();  // brigade: remove
     void Button9Click();  // brigade: share the work and close

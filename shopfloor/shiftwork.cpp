@@ -144,4 +144,46 @@ void change(TDataModule6 &dm, qint64 recordId, qint64 worker, const QString &hou
     });
 }
 
+MaterialRoom materialRoom(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint)
+{
+    MaterialRoom room;
+    QSqlQuery s = dm.select(sql::Sql("select i_id, kol_vo from accounts_dep.smena where id=") << sql::key(recordId));
+    if (!s.next())
+        throw ConflictError(QStringLiteral("Запись журнала удалил другой пользователь."));
+    const qint64 product = values::keyOf(s.value(0));
+    const double pieces = num(s.value(1));
+    const QVariant norm = paint
+        ? dm.scalar(sql::Sql("select coalesce((select ga.f_color_qty from cmn_gds_and_srv.gds_attr ga where ga.i_id = ")
+                    << sql::key(product) << " and ga.f_color_qty > 0 order by ga.id limit 1), ii.ral_cons) from "
+                       "cmn_inventory_items.inventory_items ii where ii.id = " << sql::key(product))
+        : dm.scalar(sql::Sql("select coalesce((select o.f_qty_from from mnf_operation.operation o where o.id_gds_to = ")
+                    << sql::key(product) << " and o.id_gds_from = " << sql::key(material)
+                    << " and o.f_qty_from > 0 order by o.id limit 1), ii.massa) from cmn_inventory_items.inventory_items ii "
+                       "where ii.id = " << sql::key(product));
+    room.limit = std::round(num(norm) * pieces * 1e4) / 1e4;
+    room.used = num(dm.scalar(sql::Sql("select coalesce(sum(f_qty_use), 0) from accounts_dep.smena_gds_use sgu where "
+                                       "sgu.id_smena = ") << sql::key(recordId) << " and id_gds_use = " << sql::key(material)));
+    for (const char *kind : {"free", "reserved"})
+        room.avail += num(dm.scalar(sql::Sql("select f_qty from accounts_dep.get_reminder_qty_by_smena(") << sql::key(recordId)
+                                    << ", " << sql::key(material) << ", " << sql::text(QString::fromLatin1(kind)) << ")"));
+    return room;
+}
+
+void addMaterialUse(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint, double qty)
+{
+    if (qty <= 0)
+        throw UserError(QStringLiteral("Расход ТМЦ не может быть 0!"));
+    dm.transaction([&] {
+        if (!dm.select(sql::Sql("select id from accounts_dep.smena where id=") << sql::key(recordId) << " for update").next())
+            throw ConflictError(QStringLiteral("Запись журнала удалил другой пользователь."));
+        const MaterialRoom room = materialRoom(dm, recordId, material, paint);
+        if (std::round((room.used + qty - room.limit) * 1e4) > 0)
+            throw UserError(QStringLiteral("Расход ТМЦ больше нормы по записи: уже списано %1 из %2.").arg(room.used).arg(room.limit));
+        if (std::round(room.avail * 1e3) < std::round(qty * 1e3))
+            throw UserError(QStringLiteral("Расход ТМЦ больше остатка: доступно %1.").arg(room.avail));
+        dm.execute(sql::Sql("insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) values (")
+                   << sql::key(recordId) << ", " << sql::key(material) << ", " << sql::number(qty) << ")");
+    });
+}
+
 }  // namespace shiftwork

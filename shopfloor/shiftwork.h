@@ -28,4 +28,17 @@ qint64 saveNew(TDataModule6 &dm, const NewRecord &r);
 // are booked again for the old worker and the new one.
 void change(TDataModule6 &dm, qint64 recordId, qint64 worker, const QString &hours);
 
+struct MaterialRoom {
+    double used = 0;   // already booked for the record
+    double limit = 0;  // norm per piece × the record's pieces
+    double avail = 0;  // free + reserved remainder the server reports for the record
+};
+// What a material may still be booked for a record: the paint's norm is the product's colour
+// quantity (its attribute row, else its paint consumption), another material's the operation
+// turning it into the product (else the product's material per piece).
+MaterialRoom materialRoom(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint);
+// Books material use for a record, checked again against the norm and the remainder under the
+// record's lock (two entries at once cannot both pass).
+void addMaterialUse(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint, double qty);
+
 }  // namespace shiftwork

@@ -1,6 +1,7 @@
 #include "shopfloor/shopfloor.h"
 
 #include "shopfloor/journal.h"
+#include "shopfloor/materialuse.h"
 #include "shopfloor/shiftentry.h"
 #include "ui/context.h"
 
@@ -12,6 +13,7 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
     journal->Form11 = new TForm11(ctx, journal);
     ctx.registry.addWindow(journal);
     ctx.registry.addWindow(journal->Form11);
+    ctx.registry.addWindow(journal->Form11->Form24);
     menu.bindWindow(QStringLiteral("Производство/Табель"), journal, {});
 }
 

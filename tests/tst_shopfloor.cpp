@@ -1,6 +1,7 @@
 #include "appfixture.h"
 #include "core/errors.h"
 #include "shopfloor/journal.h"
+#include "shopfloor/materialuse.h"
 #include "shopfloor/shiftentry.h"
 #include "ui/listform.h"
 #include "ui/widgets.h"
@@ -222,6 +223,60 @@ private slots:
         QCOMPARE(f1 + f2, QStringLiteral("Количество изделий не может быть больше требуемого!"));
         QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("3"));
         QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out where id_gds=1")), QStringLiteral("6"));
+    }
+
+    // Material use of a record of 4 cabinets: sheet normed at 2 a piece (8), paint by the
+    // product's colour quantity 0.25 (1); the rest of the norm offered, more asked, none refused,
+    // two entries at once never both past the norm.
+    void materialUse()
+    {
+        launchedLine();
+        db->exec(QStringLiteral("insert into cmn_gds_and_srv.gds_attr(i_id, f_color_qty) values (3, 0.25)"));
+        const qint64 rec = shiftwork::saveNew(dm(), record(QStringLiteral("4")));
+        TForm11 *entry = w<TForm11>();
+        TForm24 *f = entry->Form24;
+        auto choose = [&](int material) {
+            f->openFor(rec);
+            f->LCB_id_gds_use->setKeyValue(material);
+            f->MaterialChange();
+        };
+        choose(1);
+        QCOMPARE(f->Edit7->text(), QStringLiteral("8"));
+        f->Edit7->setText(QStringLiteral("3"));
+        f->Button1Click();
+        choose(1);
+        QCOMPARE(f->Edit7->text(), QStringLiteral("5"));
+        f->Edit7->setText(QStringLiteral("6"));
+        sh->answers << true;  // book the rest of the norm
+        f->Button1Click();
+        QCOMPARE(one(QStringLiteral("select sum(f_qty_use)::float8 from accounts_dep.smena_gds_use where id_gds_use=1")), QStringLiteral("8"));
+        choose(1);
+        QCOMPARE(f->Edit7->text(), QStringLiteral("0"));
+        f->Edit7->setText(QStringLiteral("1"));
+        sh->answers << false;
+        f->Button1Click();
+        QCOMPARE(sh->questions.size(), 2);
+        choose(2);  // paint
+        QCOMPARE(f->Edit7->text(), QStringLiteral("1"));
+        f->Edit7->setText(QStringLiteral("0"));
+        f->Button1Click();
+        QCOMPARE(sh->lastText(), QStringLiteral("Расход ТМЦ не может быть 0!"));
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena_gds_use")), 2);
+
+        // two entries of 0.6 paint at once against a norm of 1
+        QString f1, f2;
+        {
+            testenv::LockHolder hold(db->name(), QStringLiteral("select id from accounts_dep.smena where id=%1 for update").arg(rec));
+            std::thread a = testenv::workstation(db->name(), [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f1);
+            std::thread b = testenv::workstation(db->name(), [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f2);
+            QTest::qWait(600);
+            hold.release();
+            a.join();
+            b.join();
+        }
+        QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
+        QVERIFY2((f1 + f2).startsWith(QStringLiteral("Расход ТМЦ больше нормы")), qPrintable(f1 + f2));
+        QCOMPARE(one(QStringLiteral("select sum(f_qty_use)::float8 from accounts_dep.smena_gds_use where id_gds_use=2")), QStringLiteral("0.6"));
     }
 
     // From the journal: a record entered through the entry window, shared with a brigade member,
