@@ -169,7 +169,7 @@ void TForm11::prepareChange(const Dataset &row)
         worker_id = row.asKey(QStringLiteral("w_id"));
         m_price = row.value(QStringLiteral("cena")).toString().toDouble();
         Edit1->setText(row.asString(QStringLiteral("fio")).trimmed());
-        Edit3->setText(row.asString(QStringLiteral("kol_vo")));
+        Edit3->setText(row.asDecimalText(QStringLiteral("kol_vo")).replace(QLatin1Char('.'), QLatin1Char(',')));
         Edit4->setText(row.asString(QStringLiteral("brak")));
         Edit6->setText(row.asString(QStringLiteral("time")));
         DTimeP->setDate(row.value(QStringLiteral("data")).toDate());
