@@ -335,15 +335,9 @@ private slots:
         stock(QStringLiteral("(1,200,6,0,7.5)"));
         orderflow::Reservation r1, r2;
         QString f1, f2;
-        {
-            testenv::LockHolder hold(db->name(), QStringLiteral("select id from stk_stocks.stock where id_ii=200 for update"));
-            std::thread a = testenv::workstation(db->name(), [&](TDataModule6 &m) { r1 = orderflow::reserve(m, 1); }, &f1);
-            std::thread b = testenv::workstation(db->name(), [&](TDataModule6 &m) { r2 = orderflow::reserve(m, 2); }, &f2);
-            QTest::qWait(600);  // both have claimed their lines and wait on the stock
-            hold.release();
-            a.join();
-            b.join();
-        }
+        testenv::race(db->name(), QStringLiteral("select id from stk_stocks.stock where id_ii=200 for update"),
+                      [&](TDataModule6 &m) { r1 = orderflow::reserve(m, 1); },
+                      [&](TDataModule6 &m) { r2 = orderflow::reserve(m, 2); }, &f1, &f2);
         QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));
         QCOMPARE(int(r1.reserved) + int(r2.reserved), 1);
         QCOMPARE((r1.reserved ? r2 : r1).gdsShort, 6.0);
@@ -475,15 +469,9 @@ private slots:
         db->exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out=id_stock_res"));
         const qint64 row = db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong();
         QString f1, f2;
-        {
-            testenv::LockHolder hold(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=1 for update"));
-            std::thread a = testenv::workstation(db->name(), [&](TDataModule6 &m) { orderflow::launch(m, row); }, &f1);
-            std::thread b = testenv::workstation(db->name(), [&](TDataModule6 &m) { orderflow::launch(m, row); }, &f2);
-            QTest::qWait(600);
-            hold.release();
-            a.join();
-            b.join();
-        }
+        testenv::race(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=1 for update"),
+                      [&](TDataModule6 &m) { orderflow::launch(m, row); },
+                      [&](TDataModule6 &m) { orderflow::launch(m, row); }, &f1, &f2);
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
         QVERIFY2((f1 + f2).startsWith(QStringLiteral("Строку уже запустили в работу")), qPrintable(f1 + f2));
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.tp_operation")), 1);

@@ -208,17 +208,11 @@ private slots:
     {
         launchedLine();
         QString f1, f2;
-        {
-            testenv::LockHolder hold(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=10 for update"));
-            const shiftwork::NewRecord a = record(QStringLiteral("3")), b = record(QStringLiteral("3"), QStringLiteral("0"),
-                                                                                    QStringLiteral("4"), 2);
-            std::thread t1 = testenv::workstation(db->name(), [a](TDataModule6 &m) { shiftwork::saveNew(m, a); }, &f1);
-            std::thread t2 = testenv::workstation(db->name(), [b](TDataModule6 &m) { shiftwork::saveNew(m, b); }, &f2);
-            QTest::qWait(600);
-            hold.release();
-            t1.join();
-            t2.join();
-        }
+        const shiftwork::NewRecord a = record(QStringLiteral("3")), b = record(QStringLiteral("3"), QStringLiteral("0"),
+                                                                            QStringLiteral("4"), 2);
+        testenv::race(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=10 for update"),
+                      [a](TDataModule6 &m) { shiftwork::saveNew(m, a); },
+                      [b](TDataModule6 &m) { shiftwork::saveNew(m, b); }, &f1, &f2);
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
         QCOMPARE(f1 + f2, QStringLiteral("Количество изделий не может быть больше требуемого!"));
         QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("3"));
@@ -265,15 +259,9 @@ private slots:
 
         // two entries of 0.6 paint at once against a norm of 1
         QString f1, f2;
-        {
-            testenv::LockHolder hold(db->name(), QStringLiteral("select id from accounts_dep.smena where id=%1 for update").arg(rec));
-            std::thread a = testenv::workstation(db->name(), [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f1);
-            std::thread b = testenv::workstation(db->name(), [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f2);
-            QTest::qWait(600);
-            hold.release();
-            a.join();
-            b.join();
-        }
+        testenv::race(db->name(), QStringLiteral("select id from accounts_dep.smena where id=%1 for update").arg(rec),
+                      [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); },
+                      [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f1, &f2);
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
         QVERIFY2((f1 + f2).startsWith(QStringLiteral("Расход ТМЦ больше нормы")), qPrintable(f1 + f2));
         QCOMPARE(one(QStringLiteral("select sum(f_qty_use)::float8 from accounts_dep.smena_gds_use where id_gds_use=2")), QStringLiteral("0.6"));

@@ -174,4 +174,16 @@ void LockHolder::release()
 
 LockHolder::~LockHolder() { release(); }
 
+void race(const QString &database, const QString &lockingSelect, const std::function<void(TDataModule6 &)> &a,
+          const std::function<void(TDataModule6 &)> &b, QString *failureA, QString *failureB)
+{
+    LockHolder hold(database, lockingSelect);
+    std::thread ta = workstation(database, a, failureA);
+    std::thread tb = workstation(database, b, failureB);
+    QThread::msleep(600);  // both are waiting on the lock by now
+    hold.release();
+    ta.join();
+    tb.join();
+}
+
 }  // namespace testenv

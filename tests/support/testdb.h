@@ -32,6 +32,11 @@ private:
     QString m_name;
     bool m_open = false;
 };
+
+// Two workstations lined up behind a lock a third session holds, both started, then let go
+// together: each action's refusal lands in its failure text.
+void race(const QString &database, const QString &lockingSelect, const std::function<void(TDataModule6 &)> &a,
+          const std::function<void(TDataModule6 &)> &b, QString *failureA, QString *failureB);
 }  // namespace testenv
 
 // A fresh database cloned from a template for one test case, with a data module connected to
