@@ -28,14 +28,10 @@ TForm10::TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent) : Form(paren
     auto *group = new QGroupBox(QStringLiteral("Цена операции"), this);
     auto *form = new QFormLayout(group);
     Edit2 = new QLineEdit(this);
-    Edit2->setReadOnly(true);
     Edit2->setEnabled(false);
     Edit2->setFocusPolicy(Qt::NoFocus);
     Button4 = new QPushButton(QStringLiteral("..."), this);
-    Button4->setFixedWidth(32);
-    auto *type = new QHBoxLayout;
-    type->addWidget(Edit2, 1);
-    type->addWidget(Button4);
+    auto *type = pickerRow(Edit2, Button4);
     form->addRow(QStringLiteral("Операция"), type);
     cb_operation_state = new TableLookup(ctx.dm, QStringLiteral("mnf_operation.operation_state"), this,
                                          QStringLiteral("s_caption"), QStringLiteral("id < 2"));
@@ -45,13 +41,7 @@ TForm10::TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent) : Form(paren
     Edit1 = new NumEdit(this);
     Edit1->setValidator(new QIntValidator(1, 1000000, Edit1));
     form->addRow(QStringLiteral("№ по порядку"), Edit1);
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = buttonBar({}, {Button1, Button2});
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(group);
-    v->addLayout(buttons);
+    laySaveCancel(this, group, &Button1, &Button2);
     Edit2->setMinimumWidth(260);
     on(Button4, &QPushButton::clicked, [this] { Button4Click(); });
     connect(Button1, &QPushButton::clicked, this, &TForm10::Button1Click);

@@ -20,17 +20,6 @@
 
 namespace {
 
-// A read-only name box with its "..." picker button.
-QHBoxLayout *pickerRow(QLineEdit *box, QPushButton *button)
-{
-    box->setReadOnly(true);
-    button->setFixedWidth(32);
-    auto *row = new QHBoxLayout;
-    row->addWidget(box, 1);
-    row->addWidget(button);
-    return row;
-}
-
 bool flagOf(const QVariant &v)
 {
     const QString t = v.toString().trimmed();
@@ -288,13 +277,7 @@ TForm44::TForm44(AppContext &ctx, TForm42 *lines, QWidget *parent) : Form(parent
     form->addRow(QStringLiteral("RAL:"), LCB_ral);
     Edit1 = new NumEdit(this, true);
     form->addRow(QStringLiteral("Цена:"), Edit1);
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = buttonBar({}, {Button1, Button2});
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(GroupBox1);
-    v->addLayout(buttons);
+    laySaveCancel(this, GroupBox1, &Button1, &Button2);
     on(ButtonItem, &QPushButton::clicked, [this] { ItemButtonClick(); });
     on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

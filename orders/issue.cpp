@@ -49,12 +49,7 @@ TForm47::TForm47(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     finishSetup();
 }
 
-void TForm47::reread()
-{
-    DBGridEh1->rememberRow();
-    m_ctx.dm->spec_out.reopen();
-    DBGridEh1->restoreRow();
-}
+void TForm47::reread() { reopenKeepingRow(DBGridEh1, m_ctx.dm->spec_out); }
 
 void TForm47::openRows(QWidget *opener)
 {

@@ -15,13 +15,6 @@
 
 namespace {
 
-void reopenKeepingRow(DBGridEh *grid, Dataset &ds)
-{
-    grid->rememberRow();
-    ds.reopen();
-    grid->restoreRow();
-}
-
 QString countText(double d) { return QLocale(QLocale::Russian).toString(d, 'f', QLocale::FloatingPointShortest); }
 
 }  // namespace

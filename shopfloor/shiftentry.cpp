@@ -51,13 +51,9 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     LCB_id_doc_item = new LookupCombo(this);
     LCB_id_doc->setMinimumWidth(420);
     Edit1 = new QLineEdit(this);
-    Edit1->setReadOnly(true);
     Edit1->setFocusPolicy(Qt::NoFocus);
     Button3 = new QPushButton(QStringLiteral("..."), this);
-    Button3->setFixedWidth(32);
-    auto *worker = new QHBoxLayout;
-    worker->addWidget(Edit1, 1);
-    worker->addWidget(Button3);
+    auto *worker = pickerRow(Edit1, Button3);
     DBText1 = new QLabel(this);
     Edit3 = new NumEdit(this);
     auto *whole = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);

@@ -1,6 +1,10 @@
 #include "ui/form.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QGroupBox>
 
 #include "ui/guard.h"
 #include "ui/shell.h"
@@ -91,4 +95,33 @@ QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_l
     for (QWidget *w : right)
         bar->addWidget(w);
     return bar;
+}
+
+QPushButton *ellipsisButton(QWidget *parent)
+{
+    auto *b = new QPushButton(QStringLiteral("..."), parent);
+    b->setFixedWidth(32);
+    return b;
+}
+
+QHBoxLayout *pickerRow(QLineEdit *box, QPushButton *button, QWidget *after)
+{
+    box->setReadOnly(true);
+    button->setFixedWidth(32);
+    auto *row = new QHBoxLayout;
+    row->addWidget(box, 1);
+    row->addWidget(button);
+    if (after)
+        row->addWidget(after);
+    return row;
+}
+
+void laySaveCancel(QWidget *window, QGroupBox *group, QPushButton **save, QPushButton **cancel)
+{
+    *save = new QPushButton(QStringLiteral("Записать"), window);
+    (*save)->setDefault(true);
+    *cancel = new QPushButton(QStringLiteral("Отмена"), window);
+    auto *v = new QVBoxLayout(window);
+    v->addWidget(group);
+    v->addLayout(buttonBar({}, {*save, *cancel}));
 }

@@ -58,5 +58,14 @@ void setupWindowFrame(QWidget *w);
 void centreOnScreen(QWidget *w);
 
 // A window's bottom bar: the left buttons (or boxes), a stretch, the right ones.
+class QGroupBox;
 class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
 QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right = {});
+// A "..." button that opens a picker.
+QPushButton *ellipsisButton(QWidget *parent);
+// A read-only name box with its "..." picker button (and anything shown after them).
+QHBoxLayout *pickerRow(QLineEdit *box, QPushButton *button, QWidget *after = nullptr);
+// An edit window: its group of boxes over "Записать" (default) and "Отмена" at the right.
+void laySaveCancel(QWidget *window, QGroupBox *group, QPushButton **save, QPushButton **cancel);

@@ -245,3 +245,10 @@ QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DBGridEh *g
     v->addLayout(bar);
     return header;
 }
+
+void reopenKeepingRow(DBGridEh *grid, Dataset &ds)
+{
+    grid->rememberRow();
+    ds.reopen();
+    grid->restoreRow();
+}

@@ -82,3 +82,5 @@ class QLabel;
 // Lays out a document's lines window: the document's header group (its label returned for the
 // window to fill), "Спецификация:", the lines grid and the bottom bar.
 QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DBGridEh *grid, QHBoxLayout *bar);
+// After a write: the grid's dataset read again, the grid back on the row number it was on.
+void reopenKeepingRow(DBGridEh *grid, Dataset &ds);

@@ -26,20 +26,6 @@ const char *const kLinesSql =
     "'Закупка' else 'На складе' end as s_state from stk_purchase.purchase_spec ps left join "
     "cmn_inventory_items.inventory_items ii on ii.id = ps.id_gds left join cmn_msm.msm m on m.id = ii.id_msm ";
 
-void reread(DBGridEh *grid, Dataset &ds)
-{
-    grid->rememberRow();
-    ds.reopen();
-    grid->restoreRow();
-}
-
-QPushButton *ellipsis(QWidget *parent)
-{
-    auto *b = new QPushButton(QStringLiteral("..."), parent);
-    b->setFixedWidth(32);
-    return b;
-}
-
 }  // namespace
 
 // --- TForm60 ---------------------------------------------------------------------------------------
@@ -132,28 +118,16 @@ TForm61::TForm61(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
     auto *group = new QGroupBox(QStringLiteral("Заявка на закупку"), this);
     auto *form = new QFormLayout(group);
     Edit1 = new QLineEdit(this);
-    Edit1->setReadOnly(true);
-    ButtonSupplier = ellipsis(this);
-    auto *supplier = new QHBoxLayout;
-    supplier->addWidget(Edit1, 1);
-    supplier->addWidget(ButtonSupplier);
+    ButtonSupplier = ellipsisButton(this);
+    auto *supplier = pickerRow(Edit1, ButtonSupplier);
     form->addRow(QStringLiteral("Контрагент:"), supplier);
     DateTimePicker1 = new DateEdit(this);
     form->addRow(QStringLiteral("Дата поставки:"), DateTimePicker1);
     Edit2 = new QLineEdit(this);
-    Edit2->setReadOnly(true);
-    ButtonPerformer = ellipsis(this);
-    auto *performer = new QHBoxLayout;
-    performer->addWidget(Edit2, 1);
-    performer->addWidget(ButtonPerformer);
+    ButtonPerformer = ellipsisButton(this);
+    auto *performer = pickerRow(Edit2, ButtonPerformer);
     form->addRow(QStringLiteral("Исполнитель:"), performer);
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = buttonBar({}, {Button1, Button2});
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(group);
-    v->addLayout(buttons);
+    laySaveCancel(this, group, &Button1, &Button2);
     Edit1->setMinimumWidth(300);
     on(ButtonSupplier, &QPushButton::clicked, [this] { SupplierButtonClick(); });
     on(ButtonPerformer, &QPushButton::clicked, [this] { PerformerButtonClick(); });
@@ -259,10 +233,10 @@ void TForm62::DBGridEh1DblClick()
         try {
             stockmoves::togglePurchaseLine(*m_ctx.dm, id, state);
         } catch (const ConflictError &) {
-            reread(DBGridEh1, *purchase_spec);
+            reopenKeepingRow(DBGridEh1, *purchase_spec);
             throw;
         }
-        reread(DBGridEh1, *purchase_spec);
+        reopenKeepingRow(DBGridEh1, *purchase_spec);
     });
 }
 
@@ -298,8 +272,8 @@ void TForm62::Button3Click()
                                   << " and state=0") == 0)
                 throw ConflictError(QStringLiteral("Строку уже изменил или удалил другой пользователь."));
         });
-        reread(DBGridEh1, *purchase_spec);
-        reread(m_list->DBGridEh1, m_list->dataset());
+        reopenKeepingRow(DBGridEh1, *purchase_spec);
+        reopenKeepingRow(m_list->DBGridEh1, m_list->dataset());
     });
 }
 
@@ -318,25 +292,15 @@ TForm63::TForm63(AppContext &ctx, TForm62 *lines, QWidget *parent) : Form(parent
     auto *group = new QGroupBox(QStringLiteral("Заявка на закупку № "), this);
     auto *form = new QFormLayout(group);
     Edit2 = new QLineEdit(this);
-    Edit2->setReadOnly(true);
-    ButtonItem = ellipsis(this);
+    ButtonItem = ellipsisButton(this);
     Label2 = new QLabel(this);
-    auto *item = new QHBoxLayout;
-    item->addWidget(Edit2, 1);
-    item->addWidget(ButtonItem);
-    item->addWidget(Label2);
+    auto *item = pickerRow(Edit2, ButtonItem, Label2);
     form->addRow(QStringLiteral("МТР:"), item);
     Edit3 = new NumEdit(this, true);
     Edit1 = new NumEdit(this, true);
     form->addRow(QStringLiteral("Количество:"), Edit3);
     form->addRow(QStringLiteral("Цена:"), Edit1);
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = buttonBar({}, {Button1, Button2});
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(group);
-    v->addLayout(buttons);
+    laySaveCancel(this, group, &Button1, &Button2);
     Edit2->setMinimumWidth(300);
     on(ButtonItem, &QPushButton::clicked, [this] { ItemButtonClick(); });
     connect(Button1, &QPushButton::clicked, this, &TForm63::Button1Click);
@@ -386,7 +350,7 @@ void TForm63::Button1Click()
         });
         m_lines->purchase_spec->reopen();
         if (auto *list = m_ctx.registry.window<TForm60>())
-            reread(list->DBGridEh1, list->dataset());
+            reopenKeepingRow(list->DBGridEh1, list->dataset());
         accept();
     });
 }

@@ -23,14 +23,6 @@
 
 namespace {
 
-// The list goes on showing the row it was on after being read again.
-void reread(DBGridEh *grid, Dataset &ds)
-{
-    grid->rememberRow();
-    ds.reopen();
-    grid->restoreRow();
-}
-
 bool positive(const QString &typed)
 {
     return sql::decimalText(typed).toDouble() > 0;
@@ -87,7 +79,7 @@ void TForm36::Button1Click()
         orders->manageRows();
         orders->showModal(this);
         // acceptances moved the stock
-        reread(DBGridEh1, m_ctx.dm->stock);
+        reopenKeepingRow(DBGridEh1, m_ctx.dm->stock);
     });
 }
 
@@ -98,7 +90,7 @@ void TForm36::Button2Click()
     guard([this] {
         if (!m_ctx.registry.open(QString::fromLatin1(openers::IssueRows), this, QVariant()))
             return;
-        reread(DBGridEh1, m_ctx.dm->stock);
+        reopenKeepingRow(DBGridEh1, m_ctx.dm->stock);
     });
 }
 
@@ -316,10 +308,10 @@ void TForm38::DBGridEh1DblClick()
         try {
             stockmoves::acceptLine(*m_ctx.dm, line);
         } catch (const ConflictError &) {
-            reread(DBGridEh1, *spec_in);
+            reopenKeepingRow(DBGridEh1, *spec_in);
             throw;
         }
-        reread(DBGridEh1, *spec_in);
+        reopenKeepingRow(DBGridEh1, *spec_in);
         if (m_ctx.dm->stock.isOpen())
             m_ctx.dm->stock.reopen();
     });
@@ -377,10 +369,10 @@ void TForm38::Button3Click()
         try {
             stockmoves::deleteLine(*m_ctx.dm, line);
         } catch (const UserError &) {
-            reread(DBGridEh1, *spec_in);
+            reopenKeepingRow(DBGridEh1, *spec_in);
             throw;
         }
-        reread(DBGridEh1, *spec_in);
+        reopenKeepingRow(DBGridEh1, *spec_in);
     });
 }
 
@@ -391,7 +383,7 @@ void TForm38::RequestsButtonClick()
             return;
         Form65->cur_stock_in = cur_stock_in;
         Form65->showModal(this);
-        reread(DBGridEh1, *spec_in);
+        reopenKeepingRow(DBGridEh1, *spec_in);
     });
 }
 
@@ -402,7 +394,7 @@ void TForm38::done(int r)
     guard([this] {
         if (auto *orders = m_ctx.registry.window<TForm37>())
             if (orders->dataset().isOpen())
-                reread(orders->DBGridEh1, orders->dataset());
+                reopenKeepingRow(orders->DBGridEh1, orders->dataset());
     });
     Form::done(r);
 }
@@ -416,26 +408,15 @@ TForm40::TForm40(AppContext &ctx, TForm38 *lines, QWidget *parent) : Form(parent
     auto *group = new QGroupBox(QStringLiteral("Приходный ордер № "), this);
     auto *form = new QFormLayout(group);
     Edit2 = new QLineEdit(this);
-    Edit2->setReadOnly(true);
     ButtonItem = new QPushButton(QStringLiteral("..."), this);
-    ButtonItem->setFixedWidth(32);
     Label5 = new QLabel(this);
-    auto *item = new QHBoxLayout;
-    item->addWidget(Edit2, 1);
-    item->addWidget(ButtonItem);
-    item->addWidget(Label5);
+    auto *item = pickerRow(Edit2, ButtonItem, Label5);
     form->addRow(QStringLiteral("ТМЦ:"), item);
     Edit3 = new NumEdit(this);
     Edit4 = new NumEdit(this);
     form->addRow(QStringLiteral("Количество:"), Edit3);
     form->addRow(QStringLiteral("Цена:"), Edit4);
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = buttonBar({}, {Button1, Button2});
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(group);
-    v->addLayout(buttons);
+    laySaveCancel(this, group, &Button1, &Button2);
     Edit2->setMinimumWidth(300);
     on(ButtonItem, &QPushButton::clicked, [this] { ItemButtonClick(); });
     connect(Button1, &QPushButton::clicked, this, &TForm40::Button1Click);
