@@ -83,12 +83,7 @@ void TForm10::FormActivate() { Button1->setFocus(); }
 void TForm10::Button4Click()
 {
     guard([this] {
-        RowPicker *types = m_ctx.registry.picker(QString::fromLatin1(pickers::OperationType));
-        const PickResult r = types ? types->pick(this, 10) : PickResult();
-        if (!r.done)
-            return;
-        type_id = r.id;
-        Edit2->setText(r.caption);
+        pickInto(m_ctx, pickers::OperationType, this, 10, type_id, Edit2);
     });
 }
 

@@ -240,12 +240,7 @@ void TForm33::done(int r)
 void TForm33::ProductButtonClick()
 {
     guard([this] {
-        RowPicker *items = m_ctx.registry.picker(QString::fromLatin1(pickers::Item));
-        const PickResult r = items ? items->pick(this, 2) : PickResult();
-        if (!r.done)
-            return;
-        ii_id = r.id;
-        EditProduct->setText(r.caption);
+        pickInto(m_ctx, pickers::Item, this, 2, ii_id, EditProduct);
     });
 }
 

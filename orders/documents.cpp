@@ -63,24 +63,14 @@ TForm43::TForm43(AppContext &ctx, QWidget *parent)
 void TForm43::JpButtonClick()
 {
     guard([&] {
-        RowPicker *list = m_ctx.registry.picker(QString::fromLatin1(pickers::Contractor));
-        const PickResult r = list ? list->pick(this, 43) : PickResult();
-        if (!r.done)
-            return;
-        doc_jp_id = r.id;
-        Edit1->setText(r.caption.trimmed());
+        pickInto(m_ctx, pickers::Contractor, this, 43, doc_jp_id, Edit1);
     });
 }
 
 void TForm43::PersonButtonClick()
 {
     guard([&] {
-        RowPicker *list = m_ctx.registry.picker(QString::fromLatin1(pickers::Person));
-        const PickResult r = list ? list->pick(this, 43) : PickResult();
-        if (!r.done)
-            return;
-        doc_person_id = r.id;
-        Edit2->setText(r.caption.trimmed());
+        pickInto(m_ctx, pickers::Person, this, 43, doc_person_id, Edit2);
     });
 }
 

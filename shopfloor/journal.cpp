@@ -166,18 +166,25 @@ void TForm45::chooseShift(int shift)
     }
 }
 
+// Every shift list read again (for a new date when given), under the wait cursor.
+void TForm45::readLists(const QDate &day)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const struct Restore {
+        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    for (Dataset *d : lists()) {
+        d->close();
+        if (day.isValid())
+            d->setParam(QStringLiteral("data"), day);
+        d->open();
+    }
+}
+
 void TForm45::DateTChange()
 {
     guard([this] {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const struct Restore {
-            ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-        } restore;
-        for (Dataset *d : lists()) {
-            d->close();
-            d->setParam(QStringLiteral("data"), DateT->date());
-            d->open();
-        }
+        readLists(DateT->date());
         markWeekend(true);
         DBGrid2->setFocus();
     });
@@ -185,16 +192,7 @@ void TForm45::DateTChange()
 
 void TForm45::Button8Click()
 {
-    guard([this] {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const struct Restore {
-            ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-        } restore;
-        for (Dataset *d : lists()) {
-            d->close();
-            d->open();
-        }
-    });
+    guard([this] { readLists(QDate()); });
 }
 
 void TForm45::Button1Click()

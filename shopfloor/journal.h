@@ -4,6 +4,7 @@
 #include <QString>
 
 class QCheckBox;
+class QDate;
 class QDateEdit;
 class QPushButton;
 class QRadioButton;
@@ -48,6 +49,7 @@ public:
 
 private:
     QList<Dataset *> lists() const;
+    void readLists(const QDate &day);
     void markWeekend(bool clearOnWeekday);
     AppContext &m_ctx;
 };

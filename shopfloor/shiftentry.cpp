@@ -233,12 +233,7 @@ void TForm11::LineChange()
 void TForm11::Button3Click()
 {
     guard([this] {
-        RowPicker *staff = m_ctx.registry.picker(QString::fromLatin1(pickers::Person));
-        const PickResult r = staff ? staff->pick(this, 11) : PickResult();
-        if (!r.done)
-            return;
-        worker_id = r.id;
-        Edit1->setText(r.caption.trimmed());
+        pickInto(m_ctx, pickers::Person, this, 11, worker_id, Edit1);
     });
 }
 

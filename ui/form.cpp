@@ -1,4 +1,5 @@
 #include "ui/form.h"
+#include "ui/context.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -124,4 +125,15 @@ void laySaveCancel(QWidget *window, QGroupBox *group, QPushButton **save, QPushB
     auto *v = new QVBoxLayout(window);
     v->addWidget(group);
     v->addLayout(buttonBar({}, {*save, *cancel}));
+}
+
+bool pickInto(AppContext &ctx, const char *picker, QWidget *opener, int mode, qint64 &id, QLineEdit *box)
+{
+    RowPicker *list = ctx.registry.picker(QString::fromLatin1(picker));
+    const PickResult r = list ? list->pick(opener, mode) : PickResult();
+    if (!r.done)
+        return false;
+    id = r.id;
+    box->setText(r.caption.trimmed());
+    return true;
 }

@@ -69,3 +69,7 @@ QPushButton *ellipsisButton(QWidget *parent);
 QHBoxLayout *pickerRow(QLineEdit *box, QPushButton *button, QWidget *after = nullptr);
 // An edit window: its group of boxes over "Записать" (default) and "Отмена" at the right.
 void laySaveCancel(QWidget *window, QGroupBox *group, QPushButton **save, QPushButton **cancel);
+// Shows the named picker in the given mode over the opener; on a choice writes its id and its
+// trimmed caption into the caller's member and box. False when nothing was chosen.
+struct AppContext;
+bool pickInto(AppContext &ctx, const char *picker, QWidget *opener, int mode, qint64 &id, QLineEdit *box);

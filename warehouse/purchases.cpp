@@ -139,24 +139,14 @@ TForm61::TForm61(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
 void TForm61::SupplierButtonClick()
 {
     guard([this] {
-        RowPicker *p = m_ctx.registry.picker(QString::fromLatin1(pickers::Contractor));
-        const PickResult r = p ? p->pick(this, 61) : PickResult();
-        if (!r.done)
-            return;
-        supplier_id = r.id;
-        Edit1->setText(r.caption);
+        pickInto(m_ctx, pickers::Contractor, this, 61, supplier_id, Edit1);
     });
 }
 
 void TForm61::PerformerButtonClick()
 {
     guard([this] {
-        RowPicker *p = m_ctx.registry.picker(QString::fromLatin1(pickers::Person));
-        const PickResult r = p ? p->pick(this, 61) : PickResult();
-        if (!r.done)
-            return;
-        performer_id = r.id;
-        Edit2->setText(r.caption);
+        pickInto(m_ctx, pickers::Person, this, 61, performer_id, Edit2);
     });
 }
 
