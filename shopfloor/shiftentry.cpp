@@ -99,9 +99,11 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(buttonBar({Button7, Button8}, {Button9, Button2}));
     connect(LCB_id_doc, &QComboBox::activated, this, [this] { ProductChange(); });
     connect(LCB_id_doc_item, &QComboBox::activated, this, [this] { LineChange(); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this] {
-        Edit5->setText(QString::number(sql::decimalText(Edit3->text().isEmpty() ? QStringLiteral("0") : Edit3->text())
-                                           .toDouble() * m_price, 'f', 4));
+    // the sum follows the typing; a half-typed number ("1,,") shows no sum until it reads as one
+    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        bool ok = false;
+        const double q = QString(typed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        Edit5->setText(ok ? QString::number(q * m_price, 'f', 4) : QString());
     });
     connect(Button3, &QPushButton::clicked, this, &TForm11::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);

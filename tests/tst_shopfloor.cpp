@@ -295,7 +295,10 @@ private slots:
             QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
             pickPerson(1);
             f->Button3Click();
+            f->Edit3->setText(QStringLiteral("1,,"));  // half typed: no sum, no failure
+            QVERIFY(f->Edit5->text().isEmpty());
             f->Edit3->setText(QStringLiteral("2"));
+            QCOMPARE(f->Edit5->text(), QStringLiteral("24.6900"));  // 2 × 12.345
             f->Edit6->setText(QStringLiteral("6"));
             f->Button1Click();
             QVERIFY(f->rec_id > 0);
