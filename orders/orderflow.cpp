@@ -328,7 +328,7 @@ void resetWork(TDataModule6 &dm, qint64 lineId)
         const int state = l.value(0).toInt();
         if (state != 2 && state != 3)
             throw UserError(QStringLiteral("Очистить работы можно только у строки, запущенной в работу."));
-        dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0, state=2, accept_stock=0, id_stock_in=0 WHERE id=")
+        dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0, state=2, accept_stock=0, job_price=0, id_stock_in=0 WHERE id=")
                    << sql::key(lineId));
         dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=0 WHERE app_spec_id=") << sql::key(lineId));
         // back where it left from, and reserved for the line again

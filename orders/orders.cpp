@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "orders/documents.h"
 #include "orders/issue.h"
+#include "orders/overview.h"
 #include "orders/planning.h"
 #include "ui/context.h"
 
@@ -18,8 +19,10 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
     auto *planning = new TForm55(ctx, main);
     auto *reserve = new TForm48(ctx, main);
     auto *issue = new TForm47(ctx, main);
+    auto *current = new TForm46(ctx, main);
+    auto *demand = new TForm59(ctx, main);
     for (Form *w : std::initializer_list<Form *>{list, list->Form43, list->Form42, list->Form42->Form44, planning, reserve,
-                                                issue, issue->Form57})
+                                                issue, issue->Form57, current, demand})
         ctx.registry.addWindow(w);
     menu.bindWindow(QStringLiteral("Маркетинг/Заявки"), list, {&dm.app_doc}, [list, &dm] {
         list->manageRows();
@@ -27,6 +30,8 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
     });
     menu.bindWindow(QStringLiteral("Производство/Заявки"), planning, {planning->app_spec},
                     [planning] { planning->ButtonReset->setVisible(false); });
+    menu.bindWindow(QStringLiteral("Производство/Номенклатура"), current, {current->app_spec});
+    menu.bindWindow(QStringLiteral("Снабжение/Потребность"), demand, {demand->gds_needed});
     ctx.registry.addOpener(QString::fromLatin1(openers::IssueRows),
                            [issue](QWidget *opener, const QVariant &) { issue->openRows(opener); });
     ctx.registry.addOpener(QString::fromLatin1(openers::Planning), [planning](QWidget *opener, const QVariant &withReset) {

@@ -1,0 +1,365 @@
+#include "warehouse/finishedgoods.h"
+
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "core/values.h"
+#include "ui/context.h"
+#include "ui/display.h"
+#include "ui/lookups.h"
+#include "ui/shell.h"
+#include "ui/widgets.h"
+#include "warehouse/goodsreceipt.h"
+#include "warehouse/stockmoves.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+}  // namespace
+
+// --- TForm50 ---------------------------------------------------------------------------------------
+
+TForm50::TForm50(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form50"));
+    setWindowTitle(QStringLiteral("Склад ГП (50)"));
+    stock = new Dataset(ctx.dm, QStringLiteral("stock50"),
+                        QStringLiteral("select s.*, (s.count-s.reserve) as balance, ii.marka as ii_caption, d.s_caption "
+                                       "d_caption from stk_stocks.stock s, cmn_inventory_items.inventory_items ii, "
+                                       "cmn_department.department d where s.id_ii = ii.id and s.id_stock =d.id and "
+                                       "s.count>0 and (d.\"type\" =0 or d.\"type\" =1) order by ii.marka, d.s_caption"),
+                        this);
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setDataset(stock);
+    DBGridEh1->setColumns({{QStringLiteral("ii_caption"), QStringLiteral("Продукция"), 240},
+                           {QStringLiteral("d_caption"), QStringLiteral("Склад"), 170},
+                           {QStringLiteral("count"), QStringLiteral("Кол-во"), 80, kRight},
+                           {QStringLiteral("reserve"), QStringLiteral("Резерв"), 80, kRight},
+                           {QStringLiteral("balance"), QStringLiteral("Остаток"), 80, kRight},
+                           {QStringLiteral("price"), QStringLiteral("Себестоимость"), 105, kRight},
+                           {QStringLiteral("gds_price"), QStringLiteral("МТР"), 80, kRight},
+                           {QStringLiteral("job_price"), QStringLiteral("Работа"), 80, kRight}});
+    Button1 = new QPushButton(QStringLiteral("Приход"), this);
+    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(DBGridEh1, 1);
+    v->addLayout(buttonBar({Button1}, {Button2}));
+    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    resize(900, 480);
+    finishSetup();
+}
+
+void TForm50::Button1Click()
+{
+    guard([this] {
+        auto *orders = m_ctx.registry.window<TForm51>();
+        struct Close {
+            Dataset *ds;
+            ~Close() { ds->close(); }
+        } close{orders->stock_in};
+        orders->stock_in->reopen();
+        orders->manageRows();
+        orders->showModal(this);
+        reopenKeepingRow(DBGridEh1, *stock);
+    });
+}
+
+// --- TForm54 ---------------------------------------------------------------------------------------
+
+TForm54::TForm54(AppContext &ctx, QWidget *parent)
+    : EditForm(ctx, "stk_stocks.stock_in", QStringLiteral("Приход (54)"), QStringLiteral("Приходный ордер"), parent)
+{
+    setObjectName(QStringLiteral("Form54"));
+    DateT = new DateEdit(this);
+    lcb_dep_from = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
+                                   QStringLiteral("type = -1"));
+    lcb_stock = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
+                                QStringLiteral("type = 0 or type = 1"));
+    addRow(QStringLiteral("Дата:"), DateT);
+    addRow(QStringLiteral("Подразделение:"), lcb_dep_from);
+    addRow(QStringLiteral("Склад отгрузки:"), lcb_stock);
+    lcb_dep_from->setMinimumWidth(260);
+    finishSetup();
+}
+
+bool TForm54::complete() const { return !lcb_dep_from->keyValue().isNull() && !lcb_stock->keyValue().isNull(); }
+
+void TForm54::clearFields()
+{
+    lcb_dep_from->openTable();
+    lcb_stock->openTable();
+    DateT->setDate(QDate::currentDate());
+    lcb_dep_from->setKeyValue(QVariant());
+    lcb_stock->setKeyValue(QVariant());
+}
+
+void TForm54::addColumns(sql::Statement &st) const
+{
+    st.date("date_in", DateT->date())
+        .text("id_accomp_doc", QStringLiteral("0"))
+        .key("id_jur_pers", lcb_dep_from->keyId())
+        .key("id_department", lcb_stock->keyId());
+}
+
+// --- TForm51 ---------------------------------------------------------------------------------------
+
+namespace {
+
+Dataset *ordersDataset(AppContext &ctx, QObject *owner)
+{
+    return new Dataset(ctx.dm, QStringLiteral("stock_in51"),
+                       QStringLiteral("select si.*, d.s_caption as dep_caption, d1.s_caption as jp_caption from "
+                                      "stk_stocks.stock_in si join cmn_department.department d on d.id = si.id_department "
+                                      "join cmn_department.department d1 on d1.id = si.id_jur_pers where d.\"type\" = 0 "
+                                      "or d.\"type\" = 1 order by si.id desc"),
+                       owner);
+}
+
+}  // namespace
+
+TForm51::TForm51(AppContext &ctx, QWidget *parent)
+    : ListForm(ctx, *ordersDataset(ctx, nullptr), QStringLiteral("Приход ГП (51)"),
+               {{QStringLiteral("date_in"), QStringLiteral("Дата"), 90, Qt::AlignCenter},
+                {QStringLiteral("id"), QStringLiteral("№ ордера"), 80, kRight},
+                {QStringLiteral("jp_caption"), QStringLiteral("Подразделение"), 220},
+                {QStringLiteral("dep_caption"), QStringLiteral("Склад"), 200},
+                {QStringLiteral("id"), QString(), 32, Qt::AlignCenter, true}},
+               parent)
+{
+    setObjectName(QStringLiteral("Form51"));
+    stock_in = &m_ds;
+    m_ds.setParent(this);
+    setEditor(Form54 = new TForm54(ctx, this));
+    Form53 = new TForm53(ctx, this);
+    Button2->setVisible(false);  // an order is never changed, only opened
+    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { DBGridEh1DblClick(); });
+    finishSetup();
+}
+
+void TForm51::FormShow()
+{
+    ListForm::FormShow();
+    Button2->setVisible(false);
+}
+
+void TForm51::DBGridEh1DblClick()
+{
+    guard([this] {
+        if (m_ds.isEmpty())
+            return;
+        Form53->showOrder(m_ds);
+        Form53->showModal(this);
+    });
+}
+
+void TForm51::Button3Click()
+{
+    guard([this] {
+        if (m_ds.isEmpty())
+            return;
+        const qint64 id = m_ds.asKey(QStringLiteral("id"));
+        if (dm().scalar(sql::Sql("select count(si.id) as cnt from stk_stocks.spec_in si where si.id_stock_in = ")
+                        << sql::key(id) << " and si.accept=true").toInt() > 0) {
+            shell().error(this, QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
+            return;
+        }
+        deleteCurrent(QStringLiteral("Удалить заявку?"), [&] { stockmoves::deleteOrder(dm(), id); });
+    });
+}
+
+// --- TForm53 ---------------------------------------------------------------------------------------
+
+TForm53::TForm53(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form53"));
+    setWindowTitle(QStringLiteral("Приход готовой продукци (53)"));
+    spec_in = new Dataset(ctx.dm, QStringLiteral("spec_in53"),
+                          QStringLiteral("select ii.marka, si.*, (si.price/nullif(si.cnt_gds, 0))::t_money as one_price, "
+                                         "m.s_identification as msm_caption, as2.id_app_doc, case when si.accept then 'ok' "
+                                         "else 'no' end as plus from stk_stocks.spec_in si join "
+                                         "cmn_inventory_items.inventory_items ii on si.id_gds = ii.id left join cmn_msm.msm m "
+                                         "on si.id_msm = m.id left join mnf_app.app_spec as2 on as2.id = si.id_app_spec "
+                                         "where si.id_stock_in = :id_stock_in order by ii.marka, si.id"),
+                          this);
+    // unpainted lines are offered too; the labour is what the workers are paid for the line
+    app_spec_in = new Dataset(ctx.dm, QStringLiteral("app_spec_in"),
+                              QStringLiteral("select as2.id, as2.id_ii, as2.id_app_doc, as2.done, as2.accept_stock, "
+                                             "as2.job_price, as2.gds_price, ii.marka, ii2.marka as ral_s_caption, %1 as "
+                                             "job_price_s, (as2.job_price + as2.gds_price)::t_money as one_price, case when "
+                                             "as2.accept_stock=1 then '+' else '-' end as plus from mnf_app.app_spec as2 "
+                                             "join cmn_inventory_items.inventory_items ii on ii.id = as2.id_ii left join "
+                                             "cmn_inventory_items.inventory_items ii2 on as2.id_ral <> 0 and ii2.id = "
+                                             "as2.id_ral where as2.state = 3 and as2.accept_stock <> 2 order by ii.marka, "
+                                             "as2.id_app_doc, as2.id")
+                                  .arg(QString::fromUtf8(goodsreceipt::kLabourOfLine)),
+                              this);
+    auto *group = new QGroupBox(QStringLiteral("Приходный ордер"), this);
+    auto *form = new QFormLayout(group);
+    LabelDep = new QLabel(this);
+    LabelStock = new QLabel(this);
+    LabelDate = new QLabel(this);
+    form->addRow(QStringLiteral("Подразделение:"), LabelDep);
+    form->addRow(QStringLiteral("Склад отгрузки:"), LabelStock);
+    form->addRow(QStringLiteral("Дата:"), LabelDate);
+    DBGridEh1 = new DBGridEh(this);
+    DBGridEh1->setDataset(spec_in);
+    DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 260},
+                           {QStringLiteral("cnt_gds"), QStringLiteral("Кол-во"), 80, kRight},
+                           {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
+                           {QStringLiteral("one_price"), QStringLiteral("Цена"), 90, kRight},
+                           {QStringLiteral("price"), QStringLiteral("Сумма"), 100, kRight},
+                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 70, kRight}});
+    DBGridEh2 = new DBGridEh(this);
+    DBGridEh2->setDataset(app_spec_in);
+    DBGridEh2->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 240},
+                           {QStringLiteral("done"), QStringLiteral("Кол-во"), 70, kRight},
+                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 130},
+                           {QStringLiteral("job_price_s"), QStringLiteral("Работа (р.)"), 95, kRight},
+                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 65, kRight},
+                           {QStringLiteral("plus"), QString(), 30, Qt::AlignCenter}});
+    DBGridEh2->gridModel()->rowBackground = [this](int row) {
+        return app_spec_in->value(row, app_spec_in->fieldIndex(QStringLiteral("accept_stock"))).toInt() == 1
+            ? DBGridEh::green()
+            : QColor();
+    };
+    Button1 = new QPushButton(QStringLiteral("Принять"), this);
+    Button2 = new QPushButton(QStringLiteral("Принять все"), this);
+    Button3 = new QPushButton(QStringLiteral("Сохранить"), this);
+    Button4 = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(group);
+    v->addWidget(DBGridEh1, 1);
+    v->addWidget(DBGridEh2, 1);
+    v->addLayout(buttonBar({Button1, Button2}, {Button3, Button4}));
+    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
+    on(DBGridEh2, &DBGridEh::rowDoubleClicked, [this] { Button1Click(); });
+    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
+    on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    resize(760, 520);
+    finishSetup();
+}
+
+void TForm53::showOrder(const Dataset &order)
+{
+    order_id = order.asKey(QStringLiteral("id"));
+    LabelDep->setText(order.asString(QStringLiteral("jp_caption")).trimmed());
+    LabelStock->setText(order.asString(QStringLiteral("dep_caption")).trimmed());
+    LabelDate->setText(displayText(order.value(QStringLiteral("date_in")), Dataset::Kind::Date));
+    app_spec_in->close();
+    spec_in->close();
+    spec_in->setParam(QStringLiteral("id_stock_in"), order_id);
+    spec_in->open();
+    m_receipt = spec_in->isEmpty();
+    DBGridEh1->setVisible(!m_receipt);
+    DBGridEh2->setVisible(m_receipt);
+    for (QPushButton *b : {Button1, Button2, Button3})
+        b->setVisible(m_receipt);
+    if (m_receipt)
+        app_spec_in->open();
+}
+
+void TForm53::Button1Click()
+{
+    guard([this] {
+        if (!m_receipt || app_spec_in->isEmpty())
+            return;
+        try {
+            goodsreceipt::toggle(*m_ctx.dm, app_spec_in->asKey(QStringLiteral("id")),
+                                 app_spec_in->asInt(QStringLiteral("accept_stock")));
+        } catch (const ConflictError &) {
+            reopenKeepingRow(DBGridEh2, *app_spec_in);
+            throw;
+        }
+        reopenKeepingRow(DBGridEh2, *app_spec_in);
+    });
+}
+
+void TForm53::Button2Click()
+{
+    guard([this] {
+        if (!m_receipt)
+            return;
+        goodsreceipt::chooseAll(*m_ctx.dm);
+        reopenKeepingRow(DBGridEh2, *app_spec_in);
+    });
+}
+
+// Each chosen line is its own action: a failure keeps what was received before it, and the
+// lists are read again either way.
+void TForm53::Button3Click()
+{
+    guard([this] {
+        if (!m_receipt)
+            return;
+        QList<qint64> chosen;
+        QStringList names;
+        const int idField = app_spec_in->fieldIndex(QStringLiteral("id"));
+        const int stateField = app_spec_in->fieldIndex(QStringLiteral("accept_stock"));
+        const int nameField = app_spec_in->fieldIndex(QStringLiteral("marka"));
+        for (int r = 0; r < app_spec_in->recordCount(); ++r)
+            if (app_spec_in->value(r, stateField).toInt() == 1) {
+                chosen << values::keyOf(app_spec_in->value(r, idField));
+                names << app_spec_in->value(r, nameField).toString().trimmed();
+            }
+        if (chosen.isEmpty()) {
+            shell().warning(this, QStringLiteral("Не выбрано ни одной строки: отметьте строки кнопкой «Принять»."));
+            return;
+        }
+        QStringList zero, elsewhere;
+        int received = 0;
+        struct Refresh {
+            TForm53 *w;
+            ~Refresh()
+            {
+                w->guard([this] {
+                    if (auto *stockWindow = w->m_ctx.registry.window<TForm50>())
+                        if (stockWindow->stock->isOpen())
+                            reopenKeepingRow(stockWindow->DBGridEh1, *stockWindow->stock);
+                    if (auto *orders = w->m_ctx.registry.window<TForm51>())
+                        if (orders->stock_in->isOpen()) {
+                            orders->stock_in->reopen();
+                            orders->stock_in->locate(QStringLiteral("id"), w->order_id);
+                        }
+                });
+            }
+        } refresh{this};
+        for (int i = 0; i < chosen.size(); ++i) {
+            switch (goodsreceipt::receiveLine(*m_ctx.dm, order_id, chosen[i])) {
+            case goodsreceipt::Outcome::Received: ++received; break;
+            case goodsreceipt::Outcome::ZeroQuantity: zero << names[i]; break;
+            case goodsreceipt::Outcome::TakenElsewhere: elsewhere << names[i]; break;
+            }
+        }
+        QStringList told;
+        if (!zero.isEmpty())
+            told << QStringLiteral("Не приняты строки с количеством 0: %1.").arg(zero.join(QStringLiteral(", ")));
+        if (!elsewhere.isEmpty())
+            told << QStringLiteral("Не приняты строки, которые уже принял или изменил другой пользователь: %1.")
+                        .arg(elsewhere.join(QStringLiteral(", ")));
+        if (!told.isEmpty()) {
+            told.prepend(QStringLiteral("Принято строк: %1.").arg(received));
+            shell().warning(this, told.join(QLatin1Char('\n')));
+        }
+        if (received == 0) {
+            reopenKeepingRow(DBGridEh2, *app_spec_in);
+            return;
+        }
+        accept();
+    });
+}
+
+void TForm53::done(int r)
+{
+    spec_in->close();
+    app_spec_in->close();
+    Form::done(r);
+}
