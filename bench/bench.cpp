@@ -2,13 +2,14 @@
 // memory held beside libpq reading the same SQL; a filter keystroke and a first title-click sort
 // beside the same work in bare Qt/STL. An acceptance into stock, a reservation and a launch of an
 // order line beside their final statements sent bare; the planning list on 10,000 open lines
-// beside libpq reading it. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
+// beside libpq reading it; 100 finished lines received beside their statements sent bare. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
 // medians of interleaved runs).
 #include "core/datamodule.h"
 #include "app/startup.h"
 #include "orders/orderflow.h"
 #include "orders/planning.h"
 #include "shopfloor/shiftwork.h"
+#include "warehouse/goodsreceipt.h"
 #include "warehouse/stockmoves.h"
 #include "testdb.h"
 
@@ -383,6 +384,63 @@ int main(int argc, char **argv)
         }));
     }
     report("shift_save_vs_libpq", median(ours), median(floor));
+
+    // "Сохранить" of 100 chosen finished lines (each its own action, as the receipt window walks
+    // them) beside the same statements sent bare; every line of another product, each with two
+    // shift records and stock in the finished-goods warehouse.
+    const int kChosen = 100, kReceiptRuns = 3;
+    db.exec(QStringLiteral(
+        "insert into cmn_department.department(id, s_caption, type) values (902, 'Склад ГП (бенч)', 0), (903, 'Участок', -1);"
+        "insert into stk_stocks.stock_in(id, date_in, id_jur_pers, id_department) values (902, current_date, 903, 902);"
+        "insert into mnf_app.app_doc(id, id_jur_person, id_person) values (902, 1, 1);"
+        "create temp table bench_goods as select item, row_number() over (order by item) as n from (select id as item "
+        "from cmn_inventory_items.inventory_items order by id offset 20000 limit %1) g;"
+        "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, done, id_gds, state, accept, accept_stock, gds_price, "
+        "job_price) select 700000 + n, 902, item, 3, 3, 0, 3, true, 1, 100, 50 from bench_goods;"
+        "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, id_doc_item) select 12, item, 1, "
+        "10, 3, 0, current_date, 1, 700000 + n from bench_goods cross join generate_series(1, 2);"
+        "insert into stk_stocks.stock(id_stock, id_ii, count, price, job_price, gds_price) select 902, item, 5, 100, 40, 60 "
+        "from bench_goods;"
+        "analyze").arg(kChosen * 2 * kReceiptRuns));
+    ours.clear();
+    floor.clear();
+    for (int run = 0; run < kReceiptRuns; ++run) {
+        const qint64 mine = 700001 + qint64(run) * 2 * kChosen, bare0 = mine + kChosen;
+        ours.push_back(timeMs([&] {
+            for (int i = 0; i < kChosen; ++i)
+                goodsreceipt::receiveLine(dm, 902, mine + i);
+        }));
+        std::vector<QByteArray> items;
+        for (int i = 0; i < kChosen; ++i)
+            items.push_back(db.scalar(QStringLiteral("select id_ii from mnf_app.app_spec where id=%1").arg(bare0 + i))
+                                .toString().toUtf8());
+        floor.push_back(timeMs([&] {
+            for (int i = 0; i < kChosen; ++i) {
+                const QByteArray line = QByteArray::number(bare0 + i), &item = items[size_t(i)];
+                bare({"begin",
+                      "select id_department from stk_stocks.stock_in where id=902 for share",
+                      "update mnf_app.app_spec set accept_stock=2, id_stock_in=902 where id=" + line
+                          + " and accept_stock=1 and state=3 returning id_ii, done, job_price, gds_price, (job_price + "
+                            "gds_price)::t_money",
+                      "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                      "select c + 3, (p*c + 150) / nullif(c + 3, 0), (jp*c + 50) / nullif(c + 3, 0), (gp*c + 100) / "
+                      "nullif(c + 3, 0) from (select coalesce(max(price), 0) p, coalesce(max(job_price), 0) jp, "
+                      "coalesce(max(gds_price), 0) gp, coalesce(sum(count), 0) c from stk_stocks.stock where id_ii=" + item + ") s",
+                      "INSERT INTO stk_stocks.spec_in(id_gds, id_stock_in, id_msm, cnt_gds, price, id_app_spec, accept) VALUES("
+                          + item + ", 902, 4, 3, 150, " + line + ", true)",
+                      "insert into stk_stocks.stock (id_stock, id_ii, count, price, job_price, gds_price) values (902, " + item
+                          + ", 3, 81.25, 31.25, 50) on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count "
+                            "+ excluded.count",
+                      "UPDATE stk_stocks.stock SET price=81.25, job_price=31.25, gds_price=50 WHERE id_ii=" + item,
+                      "UPDATE cmn_inventory_items.inventory_items set cost_price = 81.25 WHERE id=" + item,
+                      "UPDATE accounts_dep.smena SET ok='ok' where id_doc_item=" + line,
+                      "commit"});
+            }
+        }));
+    }
+    std::fprintf(stderr, "goods receipt: %d lines received\n",
+                 db.scalar(QStringLiteral("select count(*) from mnf_app.app_spec where id > 700000 and accept_stock=2")).toInt());
+    report("goods_receipt_100_vs_libpq", median(ours), median(floor));
     PQfinish(pg);
     return 0;
 }
