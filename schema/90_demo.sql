@@ -174,3 +174,32 @@ SELECT setval('stk_purchase.purchase_doc_id_seq', 1);
 INSERT INTO stk_purchase.purchase_spec (id_purchase_doc, id_gds, cnt, gds_price, state) VALUES
     (1, 2, 500, 77.50, 0),
     (1, 5, 120, 229.00, 1);
+
+-- A November order made to the end: its racks are received into finished goods, its fence
+-- sections are finished and wait for the storekeeper. The shift records are what the workers
+-- booked for them.
+INSERT INTO mnf_app.app_doc (id, d_date, id_jur_person, id_person, d_mnf, d_out, id_app_doc, id_app_spec) VALUES
+    (3, '2026-11-16 09:30:00', 5, 12, '2026-11-27', '2026-11-30', 0, 0);
+SELECT setval('mnf_app.app_doc_id_seq', 3);
+INSERT INTO mnf_app.app_spec (id, id_app_doc, id_ii, cnt, done, id_ral, id_gds, price, cost_price, state, accept,
+                              accept_stock, gds_price, job_price, id_stock_in) VALUES
+    (4, 3, 10, 12, 12, 6, 8,  6900, 0, 3, true, 2,  6180, 1260, 3),
+    (5, 3, 12,  6,  6, 6, 3, 12800, 0, 3, true, 0, 11697,    0, 0);
+SELECT setval('mnf_app.app_spec_id_seq', 5);
+INSERT INTO mnf_proc_tech.tp_operation (app_spec_id, tp_id, operation_id, done, cnt, orderby) VALUES
+    (4, 3, 6, 12, 12, 1), (4, 3, 7, 12, 12, 2),
+    (5, 5, 12, 6, 6, 1), (5, 5, 13, 6, 6, 2), (5, 5, 14, 6, 6, 3);
+INSERT INTO accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize, id_doc, id_doc_item) VALUES
+    (9,  10, 6,   45, 12, 0, '2026-11-24', 1, 6, 8,  'ok', 0,  3, 4),
+    (8,  10, 7,   60, 12, 0, '2026-11-25', 1, 6, 8,  'ok', 10, 3, 4),
+    (4,  12, 12,  55,  6, 0, '2026-11-26', 1, 6, 8,  'no', 0,  3, 5),
+    (6,  12, 13, 260,  7, 1, '2026-11-27', 2, 6, 11, 'no', 0,  3, 5),
+    (8,  12, 14, 180,  6, 0, '2026-11-30', 1, 6, 8,  'no', 10, 3, 5);
+INSERT INTO stk_stocks.stock_in (id, date_in, id_accomp_doc, id_jur_pers, id_department) VALUES
+    (3, '2026-11-30', '0', 6, 9);
+SELECT setval('stk_stocks.stock_in_id_seq', 3);
+INSERT INTO stk_stocks.spec_in (id_stock_in, id_gds, id_msm, cnt_gds, price, accept, id_app_spec) VALUES
+    (3, 10, 4, 12, 7440, true, 4);
+INSERT INTO stk_stocks.stock (id_stock, id_ii, count, price, reserve, job_price, gds_price) VALUES
+    (9, 10, 12, 620, 0, 105, 515);
+UPDATE cmn_inventory_items.inventory_items SET cost_price = 620 WHERE id = 10;

@@ -53,7 +53,7 @@ TForm50::TForm50(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(buttonBar({Button1}, {Button2}));
     on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    resize(900, 480);
+    resize(980, 480);
     finishSetup();
 }
 
