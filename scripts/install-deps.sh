@@ -9,7 +9,7 @@ PKGS=(
   postgresql postgresql-client libpq-dev
   libxlsxwriter-dev
   xvfb xauth x11-utils xdotool x11-apps imagemagick fonts-dejavu-core
-  xdg-utils
+  xdg-utils unzip poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -5,9 +5,14 @@
 #include <QGroupBox>
 
 #include "core/dataset.h"
+#include "ui/bandedreport.h"
 #include "ui/display.h"
+#include "ui/guard.h"
+#include "ui/xlsx.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,23 +79,19 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_cols.at(col).align);
     case Qt::BackgroundRole:
-        if (rowBackground) {
-            const QColor c = rowBackground(row);
-            if (c.isValid())
-                return c;
-        }
-        return QVariant();
     case Qt::ForegroundRole:
-        if (rowForeground) {
-            const QColor c = rowForeground(row);
-            if (c.isValid())
-                return c;
-        }
-        return QVariant();
-    case Qt::FontRole:
-        if (rowFont)
-            return rowFont(row, QApplication::font());
-        return QVariant();
+    case Qt::FontRole: {
+        QColor bg = rowBackground ? rowBackground(row) : QColor();
+        QColor fg = rowForeground ? rowForeground(row) : QColor();
+        QFont font = rowFont ? rowFont(row, QApplication::font()) : QApplication::font();
+        if (cellStyle)
+            cellStyle(row, col, fg, bg, font);
+        if (role == Qt::BackgroundRole)
+            return bg.isValid() ? QVariant(bg) : QVariant();
+        if (role == Qt::ForegroundRole)
+            return fg.isValid() ? QVariant(fg) : QVariant();
+        return rowFont || cellStyle ? QVariant(font) : QVariant();
+    }
     default:
         return QVariant();
     }
@@ -103,6 +104,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
             return m_cols.at(section).title;
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);
+        if (role == Qt::ForegroundRole && titleForeground) {
+            const QColor c = titleForeground(section);
+            if (c.isValid())
+                return c;
+        }
     }
     return QVariant();
 }
@@ -178,6 +184,17 @@ DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(
             emit titleClicked(cols.at(col).field, col);
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) { emit rowDoubleClicked(); });
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *toExcel = new QAction(QStringLiteral("Экспорт в Excel"), this);
+    toExcel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    toExcel->setShortcutContext(Qt::WidgetShortcut);
+    auto *toPrinter = new QAction(QStringLiteral("Печать"), this);
+    toPrinter->setShortcut(QKeySequence::Print);
+    toPrinter->setShortcutContext(Qt::WidgetShortcut);
+    addAction(toExcel);
+    addAction(toPrinter);
+    connect(toExcel, &QAction::triggered, this, [this] { guarded(this, [this] { exportToExcel(); }); });
+    connect(toPrinter, &QAction::triggered, this, [this] { guarded(this, [this] { printList(); }); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) {
                 if (m_syncing || !dataset() || !cur.isValid())
@@ -251,4 +268,102 @@ void reopenKeepingRow(DBGridEh *grid, Dataset &ds)
     grid->rememberRow();
     ds.reopen();
     grid->restoreRow();
+}
+
+// --- export and print of any list -------------------------------------------------------------------
+
+namespace {
+
+struct ListColumn {
+    int gridColumn;
+    int field;
+    QString title;
+    Dataset::Kind kind;
+};
+
+QList<ListColumn> shownColumns(const DBGridEh *g)
+{
+    QList<ListColumn> out;
+    const Dataset *ds = g->dataset();
+    const auto &cols = g->gridModel()->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        const GridColumn &c = cols.at(i);
+        const int f = ds ? ds->fieldIndex(c.field) : -1;
+        if (f < 0 || g->isColumnHidden(i) || (c.button && c.title.isEmpty()))
+            continue;
+        out << ListColumn{i, f, c.title, ds->fieldKind(f)};
+    }
+    return out;
+}
+
+bool numeric(Dataset::Kind k) { return k == Dataset::Kind::Integer || k == Dataset::Kind::Decimal; }
+
+}  // namespace
+
+QString DBGridEh::listTitle() const
+{
+    QString t = window()->windowTitle();
+    t.remove(QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)\\s*$")));
+    return t.trimmed().isEmpty() ? QStringLiteral("Список") : t.trimmed();
+}
+
+void DBGridEh::exportToExcel()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    const QList<ListColumn> cols = shownColumns(this);
+    XlsWriter xls(window());
+    if (xls.XlsOpen(listTitle()) < 0)
+        return;
+    for (int c = 0; c < cols.size(); ++c)
+        if (xls.XlsWrite(1, c + 1, 1, cols[c].title, true, true, true) < 0)
+            return;
+    const int n = ds->recordCount();
+    ExportProgress progress(window(), listTitle(), n);
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < cols.size(); ++c) {
+            const QVariant v = ds->value(r, cols[c].field);
+            const int done = numeric(cols[c].kind) && !v.isNull()
+                ? xls.XlsWrite(1, c + 1, r + 2, v.toString().toDouble(), true)
+                : xls.XlsWrite(1, c + 1, r + 2, displayText(v, cols[c].kind), true, true, false);
+            if (done < 0)
+                return;
+        }
+        if (!progress.step(r + 1)) {
+            xls.discard();
+            return;
+        }
+    }
+    xls.XlsShow(true);
+}
+
+void DBGridEh::printList()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    const QList<ListColumn> cols = shownColumns(this);
+    report::Layout l;
+    l.title = listTitle();
+    double width = 0;
+    for (const ListColumn &c : cols) {
+        const double mm = std::max(12.0, columnWidth(c.gridColumn) * 0.2646);
+        width += mm;
+        const Qt::Alignment a = gridModel()->columns().at(c.gridColumn).align & Qt::AlignHorizontal_Mask;
+        l.columns << report::Column{c.title, mm, a ? a : Qt::AlignLeft};
+    }
+    if (width > 186)
+        l.orientation = QPageLayout::Landscape;
+    l.rows = ds->recordCount();
+    l.detail = [ds, cols](int r) {
+        report::Line line;
+        for (const ListColumn &c : cols)
+            line << report::Cell{displayText(ds->value(r, c.field), c.kind)};
+        return line;
+    };
+    l.footer = [n = l.rows, span = int(cols.size())](const QVector<double> &) {
+        return QList<report::Line>{{report::Cell{QStringLiteral("Записей: %1").arg(n), span, true}}};
+    };
+    report::preview(window(), report::render(l));
 }

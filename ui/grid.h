@@ -31,6 +31,10 @@ public:
     std::function<QColor(int row)> rowBackground;
     std::function<QColor(int row)> rowForeground;
     std::function<QFont(int row, const QFont &base)> rowFont;
+    // Per-cell paint hook after the row ones: may change the text colour, background and font.
+    std::function<void(int row, int column, QColor &fg, QColor &bg, QFont &font)> cellStyle;
+    // Title colours per column (an invalid colour: the style's).
+    std::function<QColor(int column)> titleForeground;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -61,6 +65,13 @@ public:
     void rememberRow();
     void restoreRow();
     int rememberedRow() const { return m_remembered; }
+
+    // "Экспорт в Excel" and "Печать" of every list (context menu, Ctrl+E, Ctrl+P): the visible
+    // columns and the rows in the current filter and order.
+    void exportToExcel();
+    void printList();
+    // The list's name for files and printouts: its window's caption without the number.
+    QString listTitle() const;
 
     static QColor pink() { return QColor(255, 238, 238); }
     static QColor green() { return QColor(238, 255, 238); }

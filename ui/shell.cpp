@@ -1,6 +1,8 @@
 #include "ui/shell.h"
 
+#include <QDesktopServices>
 #include <QDialog>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -39,3 +41,5 @@ bool DesktopShell::question(QWidget *parent, const QString &caption, const QStri
 }
 
 int DesktopShell::showModal(QDialog *dialog) { return dialog->exec(); }
+
+bool DesktopShell::openDocument(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

@@ -19,6 +19,9 @@ public:
                           Icon icon = Icon::Question) = 0;
     // Shows a window modally and returns its result code.
     virtual int showModal(QDialog *dialog) = 0;
+    // Opens a file the client wrote (a workbook, a PDF) with the desktop's application for it;
+    // false when the desktop has none.
+    virtual bool openDocument(const QString &path) = 0;
 
     // Shorthands for the client's fixed captions.
     void error(QWidget *parent, const QString &text) { message(parent, QStringLiteral("Ошибка"), text, Icon::Error); }
@@ -37,4 +40,5 @@ public:
     void message(QWidget *parent, const QString &caption, const QString &text, Icon icon) override;
     bool question(QWidget *parent, const QString &caption, const QString &text, Icon icon) override;
     int showModal(QDialog *dialog) override;
+    bool openDocument(const QString &path) override;
 };

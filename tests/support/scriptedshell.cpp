@@ -32,3 +32,9 @@ int ScriptedShell::showModal(QDialog *dialog)
         dialog->done(result);
     return result;
 }
+
+bool ScriptedShell::openDocument(const QString &path)
+{
+    opened << path;
+    return desktopOpens;
+}

@@ -25,6 +25,7 @@ public:
     void message(QWidget *parent, const QString &caption, const QString &text, Icon icon) override;
     bool question(QWidget *parent, const QString &caption, const QString &text, Icon icon) override;
     int showModal(QDialog *dialog) override;
+    bool openDocument(const QString &path) override;
 
     // Queued answers to questions, in order.
     QList<bool> answers;
@@ -35,6 +36,8 @@ public:
     QList<Message> messages;
     QList<Message> questions;
     QStringList shown;  // class names of the windows shown modally
+    QStringList opened;  // files handed to the desktop
+    bool desktopOpens = true;  // false: as on a desktop with no application for the file
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
     void clear() { messages.clear(); questions.clear(); shown.clear(); }
