@@ -82,14 +82,11 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     addEntry(prod, QStringLiteral("Номенклатура"));
     addEntry(prod, QStringLiteral("Заявки"));
     addEntry(prod, QStringLiteral("Табель"));
+    prod->addSeparator();
+    addEntry(prod, QStringLiteral("Отчеты"));
+    addEntry(prod, QStringLiteral("Табель по времени"));
     QMenu *marketing = top(QStringLiteral("Маркетинг"));
     addEntry(marketing, QStringLiteral("Заявки"));
-    // Two entries that are never shown (on no menu bar); the access groups still switch them.
-    QAction *timesheet = new QAction(QStringLiteral("Табель по времени"), this);
-    m_entries.insert(QStringLiteral("Табель по времени"), timesheet);
-    QMenu *reports = new QMenu(QStringLiteral("Отчеты"), this);
-    m_menus.insert(reports->title(), reports);
-    addEntry(reports, QStringLiteral("Сводные отчеты"))->setEnabled(true);
     QMenu *base = top(QStringLiteral("База"));
     addEntry(base, QStringLiteral("Очистить базу"), [this] { ClearDatabaseClick(); })->setEnabled(true);
     QAction *exit = MainMenu1->addAction(QStringLiteral("Выход"));
@@ -143,6 +140,7 @@ void TForm1::bindWindow(const QString &path, Form *window, const QList<Dataset *
         return;
     }
     a->setEnabled(true);
+    m_bound.insert(a);
     connect(a, &QAction::triggered, this, [this, window, datasets, before] { openWindow(window, datasets, before); });
 }
 
@@ -210,14 +208,16 @@ void TForm1::applyAccessGroups(const QString &login)
 {
     ctx.session.access = Session::accessOf(ctx.site, login);
     const Session::Access &a = ctx.session.access;
-    // acceptors and the read-only group keep out of the directories; acceptors also out of the
-    // two never-shown entries
+    // acceptors and the read-only group keep out of the directories and the timesheet; acceptors
+    // also out of the reports
     QMenu *dirs = menu(QStringLiteral("Справочники"));
     const bool directories = !a.acceptor && !a.readOnly;
     dirs->setEnabled(directories);
     dirs->menuAction()->setEnabled(directories);
-    entry(QStringLiteral("Табель по времени"))->setEnabled(directories);
-    menu(QStringLiteral("Отчеты"))->menuAction()->setEnabled(!a.acceptor);
+    if (QAction *timesheet = entry(QStringLiteral("Производство/Табель по времени")))
+        timesheet->setEnabled(directories && m_bound.contains(timesheet));
+    if (QAction *reports = entry(QStringLiteral("Производство/Отчеты")))
+        reports->setEnabled(!a.acceptor && m_bound.contains(reports));
     for (Form *w : ctx.registry.windows())
         w->applyAccess(ctx.session);
 }

@@ -3,6 +3,7 @@
 #include "ui/form.h"
 
 #include <QMap>
+#include <QSet>
 #include <functional>
 
 class QAction;
@@ -65,6 +66,7 @@ private:
     void openWindow(Form *w, const QList<Dataset *> &datasets, const std::function<void()> &before);
 
     QMap<QString, QAction *> m_entries;
+    QSet<QAction *> m_bound;  // entries a subsystem bound to a window
     QMap<QString, QMenu *> m_menus;
     bool m_delimReported = false;
 };

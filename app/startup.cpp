@@ -6,6 +6,7 @@
 #include "core/connstrings.h"
 #include "catalogue/catalogue.h"
 #include "orders/orders.h"
+#include "reports/reports.h"
 #include "directories/directories.h"
 #include "shopfloor/shopfloor.h"
 #include "warehouse/warehouse.h"
@@ -25,6 +26,7 @@ void createWindows(TForm1 &main)
     orders::registerWindows(main.ctx, main);
     shopfloor::registerWindows(main.ctx, main);
     warehouse::registerWindows(main.ctx, main);
+    reports::registerWindows(main.ctx, main);
 }
 
 int runClient(QApplication &app)

@@ -168,12 +168,13 @@ QString TDataModule6::smenaSql(int shift)
         .arg(shift);
 }
 
+// Workers by id, as the shift entry books them; a row whose worker is gone keeps its number.
 QString TDataModule6::hTabelSql(int shift)
 {
-    return L("select person.s_caption fio, h_tabel.*,(d1+d2+d3+d4+d5+d6+d7+d8+d9+d10+d11\n"
+    return L("select coalesce(person.s_caption, 'Работник № ' || h_tabel.w_id) fio, h_tabel.*,(d1+d2+d3+d4+d5+d6+d7+d8+d9+d10+d11\n"
              "+d12+d13+d14+d15+d16+d17+d18+d19+d20+d21+d22+d23+d24+d25\n"
-             "+d26+d27+d28+d29+d30+d31) as summ from accounts_dep.h_tabel, cmn_contractor.person where \n"
-             "h_tabel.w_id=person.s_code::integer and h_tabel.smena=%1 and month=:mnth and \n"
+             "+d26+d27+d28+d29+d30+d31) as summ from accounts_dep.h_tabel left join cmn_contractor.person on \n"
+             "person.id = h_tabel.w_id where h_tabel.smena=%1 and month=:mnth and \n"
              "year=:yea order by fio")
         .arg(shift);
 }

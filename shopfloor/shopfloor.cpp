@@ -3,6 +3,7 @@
 #include "shopfloor/journal.h"
 #include "shopfloor/materialuse.h"
 #include "shopfloor/shiftentry.h"
+#include "shopfloor/timesheet.h"
 #include "ui/context.h"
 
 namespace shopfloor {
@@ -15,6 +16,10 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
     ctx.registry.addWindow(journal->Form11);
     ctx.registry.addWindow(journal->Form11->Form24);
     menu.bindWindow(QStringLiteral("Производство/Табель"), journal, {});
+    auto *timesheetWindow = new TForm19(ctx, ctx.main);
+    ctx.registry.addWindow(timesheetWindow);
+    menu.bindWindow(QStringLiteral("Производство/Табель по времени"), timesheetWindow, {},
+                    [timesheetWindow] { timesheetWindow->ComboChange(); });
 }
 
 }  // namespace shopfloor

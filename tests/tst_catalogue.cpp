@@ -255,7 +255,8 @@ private slots:
     // An order line picking an item without a process: refused, the list stays open.
     void orderLinePickNeedsAProcess()
     {
-        db->exec(QStringLiteral("delete from mnf_operation.operation where id_proc_tech=5; delete from mnf_proc_tech.proc_tech where id=5"));
+        db->exec(QStringLiteral("delete from accounts_dep.smena where i_id=12; delete from mnf_proc_tech.tp_operation where tp_id=5;"
+                                "delete from mnf_operation.operation where id_proc_tech=5; delete from mnf_proc_tech.proc_tech where id=5"));
         Dataset items(&dm(), QStringLiteral("t"), TForm3::pickerSql(QStringLiteral("where ii.id_type <> 0")));
         TForm3 list(main->ctx, items, main.get());
         items.open();

@@ -228,7 +228,8 @@ private slots:
         main->applyAccessGroups(login);
         TForm45 &j = journal();
         QCOMPARE(main->menu(QStringLiteral("Справочники"))->menuAction()->isEnabled(), directories);
-        QCOMPARE(main->entry(QStringLiteral("Табель по времени"))->isEnabled(), directories);
+        QCOMPARE(main->entry(QStringLiteral("Производство/Табель по времени"))->isEnabled(), directories);
+        QCOMPARE(main->entry(QStringLiteral("Производство/Отчеты"))->isEnabled(), QLatin1String(QTest::currentDataTag()) != QLatin1String("acceptor"));
         QCOMPARE(j.Button1->isEnabled(), edit);
         QCOMPARE(j.Button2->isEnabled(), edit);
         QCOMPARE(j.Button3->isEnabled(), edit);
@@ -247,9 +248,10 @@ private slots:
             titles << a->text() + (a->isVisible() ? QString() : QStringLiteral(" (hidden)"));
         QCOMPARE(titles, (QStringList{"Справочники", "Снабжение", "Склады", "Производство", "Маркетинг",
                                       "База", "Выход"}));
-        // the two never-shown entries exist for the access groups but are on no menu
-        QVERIFY(main->entry(QStringLiteral("Табель по времени")));
-        QVERIFY(main->entry(QStringLiteral("Отчеты/Сводные отчеты")));
+        QStringList prod;
+        for (QAction *a : main->menu(QStringLiteral("Производство"))->actions())
+            prod << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(prod, (QStringList{"Номенклатура", "Заявки", "Табель", "-", "Отчеты", "Табель по времени"}));
         QStringList dirs;
         for (QAction *a : main->menu(QStringLiteral("Справочники"))->actions())
             dirs << (a->isSeparator() ? QStringLiteral("-") : a->text());

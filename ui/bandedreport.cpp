@@ -179,10 +179,10 @@ Rendered render(const Layout &l)
     QVector<QVector<double>> sums(levels);
     QVector<QString> keys(levels);
     QVector<double> total(l.values.size(), 0.0);
-    auto closeFrom = [&](int level) {
+    auto closeFrom = [&](int level, int lastRow) {
         for (int g = levels - 1; g >= level; --g)
             if (l.groups[g].footer)
-                pg.lines(l.groups[g].footer(sums[g]), false);
+                pg.lines(l.groups[g].footer(sums[g], lastRow), false);
     };
     for (int r = 0; r < l.rows; ++r) {
         int broken = levels;
@@ -194,7 +194,7 @@ Rendered render(const Layout &l)
             }
         }
         if (r > 0 && broken < levels)
-            closeFrom(broken);
+            closeFrom(broken, r - 1);
         for (int g = broken; g < levels; ++g) {
             keys[g] = l.groups[g].key(r);
             sums[g] = QVector<double>(l.groups[g].values.size(), 0.0);
@@ -209,7 +209,7 @@ Rendered render(const Layout &l)
         pg.line(l.detail(r));
     }
     if (l.rows > 0)
-        closeFrom(0);
+        closeFrom(0, l.rows - 1);
     if (l.footer)
         pg.lines(l.footer(total), true);
     pg.finish();

@@ -31,12 +31,13 @@ struct Column {
 };
 
 // A group level: rows with the same key belong together; its header line shows caption(row)
-// in bold, its footer lines are made from the sums of its values over the group's rows.
+// in bold, its footer lines are made from the sums of its values over the group's rows (and its
+// last row, for the group's name).
 struct Group {
     std::function<QString(int row)> key;
     std::function<QString(int row)> caption;
     QList<std::function<double(int row)>> values;
-    std::function<QList<Line>(const QVector<double> &sums)> footer;
+    std::function<QList<Line>(const QVector<double> &sums, int lastRow)> footer;
 };
 
 struct Layout {

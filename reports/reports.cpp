@@ -1,0 +1,18 @@
+#include "reports/reports.h"
+
+#include "reports/reportwindow.h"
+#include "ui/context.h"
+
+#include <QDate>
+
+namespace reports {
+
+void registerWindows(AppContext &ctx, MenuHost &menu)
+{
+    auto *window = new TForm18(ctx, ctx.main);
+    ctx.registry.addWindow(window);
+    menu.bindWindow(QStringLiteral("Производство/Отчеты"), window, {},
+                    [window] { window->presetPeriod(QDate::currentDate()); });
+}
+
+}  // namespace reports

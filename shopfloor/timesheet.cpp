@@ -1,0 +1,310 @@
+#include "shopfloor/timesheet.h"
+
+#include "core/datamodule.h"
+#include "core/errors.h"
+#include "ui/context.h"
+#include "ui/grid.h"
+#include "ui/xlsx.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace timesheet {
+
+QString monthSql()
+{
+    QString days;
+    for (int d = 1; d <= 31; ++d)
+        days += QStringLiteral(", sum(h.d%1) as sd%1").arg(d);
+    return QStringLiteral("select coalesce(p.s_caption, 'Работник № ' || h.w_id) as fio%1 from accounts_dep.h_tabel h left "
+                          "join cmn_contractor.person p on p.id = h.w_id where h.month=:mnth and h.year=:yea group by "
+                          "h.w_id, p.s_caption order by fio, h.w_id")
+        .arg(days);
+}
+
+int rebuild(TDataModule6 &dm, int month, int year)
+{
+    if (month < 1 || month > 12 || year < 1900 || year > 9999)
+        throw UserError(QStringLiteral("Выберите месяц и год."));
+    const QDate first(year, month, 1);
+    int rows = 0;
+    dm.transaction([&] {
+        // bookings hold this table's row-exclusive lock until they commit: the rebuild waits for
+        // those under way, and the ones that come later wait for it and book on top
+        dm.execute(sql::Sql("lock table accounts_dep.h_tabel in share row exclusive mode"));
+        dm.execute(sql::Sql("delete from accounts_dep.h_tabel where month=") << sql::integer(month) << " and year="
+                   << sql::integer(year));
+        sql::Sql days;
+        for (int d = 1; d <= 31; ++d)
+            days << ", coalesce(sum(time) filter (where extract(day from data) = " << sql::integer(d) << "), 0)";
+        rows = dm.execute(sql::Sql("insert into accounts_dep.h_tabel (w_id, month, year, smena, d1, d2, d3, d4, d5, d6, d7, "
+                                   "d8, d9, d10, d11, d12, d13, d14, d15, d16, d17, d18, d19, d20, d21, d22, d23, d24, "
+                                   "d25, d26, d27, d28, d29, d30, d31) select w_id, ")
+                          << sql::integer(month) << ", " << sql::integer(year) << ", smena" << days
+                          << " from accounts_dep.smena where w_id is not null and smena is not null and data >= "
+                          << sql::date(first) << " and data < " << sql::date(first.addMonths(1))
+                          << " group by w_id, smena");
+    });
+    return rows;
+}
+
+}  // namespace timesheet
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+const QColor kMoneyGreen(192, 220, 192);
+const QColor kLightBlue(220, 235, 255);
+
+}  // namespace
+
+QStringList TForm19::monthNames()
+{
+    return {QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),    QStringLiteral("Апрель"),
+            QStringLiteral("Май"),    QStringLiteral("Июнь"),    QStringLiteral("Июль"),    QStringLiteral("Август"),
+            QStringLiteral("Сентябрь"), QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
+}
+
+TForm19::TForm19(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form19"));
+    setWindowTitle(QStringLiteral("Табель по времени"));
+    const QDate today = QDate::currentDate();
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->addItems(monthNames());
+    ComboBox1->setCurrentIndex(today.month() - 1);
+    ComboBox2 = new QComboBox(this);
+    for (int y = 2007; y <= today.year() + 1; ++y)
+        ComboBox2->addItem(QString::number(y));
+    ComboBox2->setCurrentText(QString::number(today.year()));
+    Button5 = new QPushButton(QStringLiteral("Обновить"), this);
+    Button6 = new QPushButton(QStringLiteral("Печать"), this);
+    Button4 = new QPushButton(QStringLiteral("Выход"), this);
+    PageControl1 = new QTabWidget(this);
+    QList<GridColumn> cols{{QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 190}};
+    for (int d = 1; d <= 31; ++d)
+        cols << GridColumn{QStringLiteral("d%1").arg(d), QString::number(d), 27, Qt::AlignCenter};
+    cols << GridColumn{QStringLiteral("summ"), QStringLiteral("Итого"), 50, Qt::AlignCenter};
+    Dataset *lists[] = {&ctx.dm->H_Tabel_1, &ctx.dm->H_Tabel_2, &ctx.dm->H_Tabel_3};
+    DBGridEh **grids[] = {&DBGrid1, &DBGrid2, &DBGrid3};
+    for (int i = 0; i < 3; ++i) {
+        DBGridEh *g = new DBGridEh(this);
+        *grids[i] = g;
+        g->setDataset(lists[i]);
+        g->setColumns(cols);
+        g->horizontalHeader()->setStretchLastSection(false);
+        auto *page = new QWidget(this);
+        auto *v = new QVBoxLayout(page);
+        v->addWidget(g, 1);
+        if (i == 0) {
+            Button1 = new QPushButton(QStringLiteral("Перестроить"), this);
+            Button2 = new QPushButton(QStringLiteral("Excel"), this);
+            PB = new QProgressBar(this);
+            PB->setVisible(false);
+            auto *h = new QHBoxLayout;
+            h->addWidget(Button1);
+            h->addWidget(Button2);
+            h->addWidget(PB, 1);
+            h->addStretch();
+            v->addLayout(h);
+        }
+        PageControl1->addTab(page, QStringLiteral("Смена №%1").arg(i + 1));
+    }
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Месяц:"), this));
+    top->addWidget(ComboBox1);
+    top->addWidget(new QLabel(QStringLiteral("Год:"), this));
+    top->addWidget(ComboBox2);
+    top->addWidget(Button5);
+    top->addWidget(Button6);
+    top->addStretch();
+    top->addWidget(Button4);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addWidget(PageControl1, 1);
+    markDays();
+    on(ComboBox1, &QComboBox::currentIndexChanged, [this] { ComboChange(); });
+    on(ComboBox2, &QComboBox::currentIndexChanged, [this] { ComboChange(); });
+    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
+    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
+    on(Button5, &QPushButton::clicked, [this] { Button5Click(); });
+    on(Button6, &QPushButton::clicked, [this] { Button6Click(); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    resize(1240, 560);
+    finishSetup();
+}
+
+int TForm19::month() const { return ComboBox1->currentIndex() + 1; }
+
+int TForm19::year() const { return ComboBox2->currentText().toInt(); }
+
+void TForm19::openLists()
+{
+    for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3}) {
+        d->close();
+        d->setParam(QStringLiteral("mnth"), month());
+        d->setParam(QStringLiteral("yea"), year());
+        d->open();
+    }
+}
+
+// Saturdays and Sundays red; days the month does not have blank under a silver title. In the
+// cells: 0 silver, a full day (8) bold, overtime bold on green.
+void TForm19::markDays()
+{
+    const QDate first(year(), month(), 1);
+    const int days = first.isValid() ? first.daysInMonth() : 31;
+    const auto dayOf = [](int column) { return column >= 1 && column <= 31 ? column : 0; };
+    for (DBGridEh *g : {DBGrid1, DBGrid2, DBGrid3}) {
+        GridModel *m = g->gridModel();
+        Dataset *ds = g->dataset();
+        m->titleForeground = [first, days, dayOf](int column) {
+            const int d = dayOf(column);
+            if (!d)
+                return QColor();
+            if (d > days)
+                return kSilver;
+            return first.addDays(d - 1).dayOfWeek() >= 6 ? QColor(Qt::red) : QColor();
+        };
+        m->cellStyle = [first, days, dayOf, ds](int row, int column, QColor &fg, QColor &bg, QFont &font) {
+            if (column == 32) {
+                bg = kLightBlue;
+                return;
+            }
+            const int d = dayOf(column);
+            if (!d)
+                return;
+            if (d > days) {
+                fg = QColor(0, 0, 0, 0);  // nothing shows past the month's end
+                return;
+            }
+            const bool weekend = first.addDays(d - 1).dayOfWeek() >= 6;
+            const int hours = ds->value(row, ds->fieldIndex(QStringLiteral("d%1").arg(d))).toInt();
+            if (weekend)
+                fg = Qt::red;
+            if (hours == 0 && !weekend)
+                fg = kSilver;
+            if (hours >= 8)
+                font.setBold(true);
+            if (hours > 8)
+                bg = kMoneyGreen;
+        };
+        emit m->headerDataChanged(Qt::Horizontal, 0, m->columnCount() - 1);
+        g->viewport()->update();
+    }
+}
+
+void TForm19::ComboChange()
+{
+    openLists();
+    markDays();
+}
+
+void TForm19::Button5Click() { ComboChange(); }
+
+void TForm19::Button1Click()
+{
+    guard([this] {
+        PB->setRange(0, 0);
+        PB->setVisible(true);
+        struct Hide {
+            QProgressBar *pb;
+            ~Hide() { pb->setVisible(false); }
+        } hide{PB};
+        timesheet::rebuild(*m_ctx.dm, month(), year());
+        openLists();
+    });
+}
+
+void TForm19::Button2Click()
+{
+    guard([this] {
+        Dataset src(m_ctx.dm, QStringLiteral("H_Tabel"), timesheet::monthSql());
+        src.setParam(QStringLiteral("mnth"), month());
+        src.setParam(QStringLiteral("yea"), year());
+        src.open();
+        const QString heading = QStringLiteral("%1 %2").arg(ComboBox1->currentText(), ComboBox2->currentText());
+        XlsWriter xls(this);
+        if (xls.XlsOpen(QStringLiteral("Табель %1").arg(heading)) < 0)
+            return;
+        if (xls.XlsWrite(1, 1, 1, heading, true, false, true) < 0
+            || xls.XlsWrite(1, 1, 2, QStringLiteral("Фамилия И.О."), true, true, true) < 0)
+            return;
+        for (int d = 1; d <= 31; ++d)
+            if (xls.XlsWrite(1, d + 1, 2, double(d), true, true) < 0)
+                return;
+        if (xls.XlsWrite(1, 33, 2, QStringLiteral("Итого"), true, true, true) < 0)
+            return;
+        const int n = src.recordCount();
+        ExportProgress progress(this, QStringLiteral("Табель"), n);
+        const int fio = src.fieldIndex(QStringLiteral("fio"));
+        for (int r = 0; r < n; ++r) {
+            if (xls.XlsWrite(1, 1, r + 3, src.value(r, fio).toString().trimmed(), true, true, false) < 0)
+                return;
+            double total = 0;
+            for (int d = 1; d <= 31; ++d) {
+                const double h = src.value(r, src.fieldIndex(QStringLiteral("sd%1").arg(d))).toString().toDouble();
+                total += h;
+                if (xls.XlsWrite(1, d + 1, r + 3, h, true) < 0)
+                    return;
+            }
+            if (xls.XlsWrite(1, 33, r + 3, total, true, true) < 0)
+                return;
+            Button2->setText(QStringLiteral("Excel (%1 из %2)").arg(r + 1).arg(n));
+            if (!progress.step(r + 1)) {
+                xls.discard();
+                return;
+            }
+        }
+        xls.XlsShow(true);
+    });
+}
+
+void TForm19::Button6Click()
+{
+    guard([this] {
+        Dataset src(m_ctx.dm, QStringLiteral("H_Tabel"), timesheet::monthSql());
+        src.setParam(QStringLiteral("mnth"), month());
+        src.setParam(QStringLiteral("yea"), year());
+        src.open();
+        report::Layout l;
+        l.title = QStringLiteral("Данные за: %1 %2 г.").arg(ComboBox1->currentText(), ComboBox2->currentText());
+        l.orientation = QPageLayout::Landscape;
+        l.fontPoints = 7;
+        l.columns << report::Column{QString(), 52};
+        for (int d = 1; d <= 31; ++d)
+            l.columns << report::Column{QString::number(d), 6.5, Qt::AlignHCenter};
+        l.columns << report::Column{QStringLiteral("Итого"), 13, Qt::AlignRight};
+        l.rows = src.recordCount();
+        const Dataset *ds = &src;
+        l.detail = [ds](int r) {
+            report::Line line{{ds->value(r, ds->fieldIndex(QStringLiteral("fio"))).toString().trimmed()}};
+            double total = 0;
+            for (int d = 1; d <= 31; ++d) {
+                const double h = ds->value(r, ds->fieldIndex(QStringLiteral("sd%1").arg(d))).toString().toDouble();
+                total += h;
+                line << report::Cell{h != 0 ? report::number(h) : QString()};
+            }
+            line << report::Cell{report::number(total), 1, true};
+            return line;
+        };
+        m_print = report::render(l);
+        report::preview(this, m_print);
+    });
+}
+
+void TForm19::FormActivate() { Button2->setText(QStringLiteral("Excel")); }
+
+void TForm19::done(int r)
+{
+    for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3})
+        d->close();
+    Form::done(r);
+}
