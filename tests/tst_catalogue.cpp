@@ -403,12 +403,12 @@ private slots:
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Техпроцесс № 2 уже используется в производстве")), qPrintable(sh->lastText()));
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=2")), 2);
         // an unreferenced one goes with its operations
-        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 5));
+        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 4));
         sh->answers << true;
         list->Button3Click();
         QCOMPARE(sh->messages.size(), 1);
-        QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.proc_tech where id=5")), 0);
-        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=5")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.proc_tech where id=4")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=4")), 0);
     }
 
     // --- operations -----------------------------------------------------------------------------------
