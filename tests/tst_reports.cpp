@@ -5,6 +5,7 @@
 #include "ui/bandedreport.h"
 #include "ui/grid.h"
 #include "ui/listform.h"
+#include "ui/widgets.h"
 #include "ui/xlsx.h"
 
 #include <QComboBox>
@@ -248,6 +249,307 @@ private slots:
         QCOMPARE(sh->shown.last(), QStringLiteral("QPrintPreviewDialog"));
         persons->dataset().setFiltered(false);
         persons->dataset().close();
+    }
+
+    // --- period reports -------------------------------------------------------------------------------
+
+    // Each layout's groups, subtotals and totals over November (the record on the "с" day in,
+    // the one on the "по" day out), as the pages read; the kind filter takes "Заготовки" as every
+    // result that is not the finished product. Amounts: pay = good pieces × rate, the bonus a
+    // percent of it, mass = massa × pieces.
+    void layouts_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("pages");
+        QTest::newRow("workers, All") << 1 << "All"
+                << QStringLiteral("   Отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
+                                  "Иванов И.И.\n"
+                                  "   Стеллажи\n"
+                                  "Готовая продукция | Покраска | (RAL: 5) | 4 | 16.000\n"
+                                  "Готовая продукция | Сборка | (грунт) | 4 | 40.000\n"
+                                  "8 | 56.000\n"
+                                  "   Стойка\n"
+                                  "Заготовки | Сборка | 10 | 25.000\n"
+                                  "10 | 25.000\n"
+                                  "Итого по работнику Иванов И.И.: | 81.00\n"
+                                  "Петров П.П.\n"
+                                  "   Стеллажи\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2.5 | 25.000\n"
+                                  "2.5 | 25.000\n"
+                                  "Итого по работнику Петров П.П.: | 25.00\n"
+                                  "Итого: | 106.00\n"
+                                  "Страница 1 из 1");
+        QTest::newRow("workers, Finished") << 1 << "Finished"
+                << QStringLiteral("   Отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
+                                  "Иванов И.И.\n"
+                                  "   Стеллажи\n"
+                                  "Готовая продукция | Покраска | (RAL: 5) | 4 | 16.000\n"
+                                  "Готовая продукция | Сборка | (грунт) | 4 | 40.000\n"
+                                  "8 | 56.000\n"
+                                  "Итого по работнику Иванов И.И.: | 56.00\n"
+                                  "Петров П.П.\n"
+                                  "   Стеллажи\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2.5 | 25.000\n"
+                                  "2.5 | 25.000\n"
+                                  "Итого по работнику Петров П.П.: | 25.00\n"
+                                  "Итого: | 81.00\n"
+                                  "Страница 1 из 1");
+        QTest::newRow("products, All") << 2 << "All"
+                << QStringLiteral("   Отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
+                                  "Коробки | Количество\n"
+                                  "Стеллажи\n"
+                                  "Готовая продукция | Покраска | (RAL: 5) | 10 | 4\n"
+                                  "Готовая продукция | Сборка | (грунт) | 16.25 | 6.5\n"
+                                  "26.25 | 10.5\n"
+                                  "Стойка\n"
+                                  "Заготовки | Сборка | 10 | 10\n"
+                                  "10 | 10\n"
+                                  "Итого: | 36 | 20.5\n"
+                                  "Страница 1 из 1");
+        QTest::newRow("workers detailed, All") << 3 << "All"
+                << QStringLiteral("   Детальный отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
+                                  "Брак | Количество | Сумма | Премия\n"
+                                  "Иванов И.И.\n"
+                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | 4 | 16.00 | 0.00\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | 5 | 40.00 | 4.00\n"
+                                  "Стойка | Сборка | Заготовки | 0 | 10 | 25.00 | 0.00\n"
+                                  "1 | 19 | 81.00 | 4.00\n"
+                                  "Итог: | 85.00\n"
+                                  "Петров П.П.\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | 2.5 | 25.00 | 0.00\n"
+                                  "0 | 2.5 | 25.00 | 0.00\n"
+                                  "Итог: | 25.00\n"
+                                  "Итого: | 1 | 21.5 | 106.00\n"
+                                  "Страница 1 из 1");
+        QTest::newRow("products detailed, All") << 4 << "All"
+                << QStringLiteral("   Детальный отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
+                                  "Брак | Коробки | Кол-во | Сумма\n"
+                                  "Стеллажи\n"
+                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | 10 | 4 | 16.000\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | 18.75 | 7.5 | 65.000\n"
+                                  "1 | 28.75 | 11.5 | 81.00\n"
+                                  "Стойка\n"
+                                  "Стойка | Сборка | Заготовки | 0 | 10 | 10 | 25.000\n"
+                                  "0 | 10.00 | 10 | 25.00\n"
+                                  "Итого: | 1 | 38.75 | 21.5 | 106.00\n"
+                                  "Страница 1 из 1");
+        QTest::newRow("products detailed, Blanks") << 4 << "Blanks"
+                << QStringLiteral("   Детальный отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
+                                  "Брак | Коробки | Кол-во | Сумма\n"
+                                  "Стойка\n"
+                                  "Стойка | Сборка | Заготовки | 0 | 10 | 10 | 25.000\n"
+                                  "0 | 10.00 | 10 | 25.00\n"
+                                  "Итого: | 0 | 10.00 | 10 | 25.00\n"
+                                  "Страница 1 из 1");
+        QTest::newRow("orders, All") << 5 << "All"
+                << QStringLiteral("   Детальный отчет по заявкам за период с 01.11.2026 по 01.12.2026\n"
+                                  "Брак | Номенкл. | Кол-во | Сумма\n"
+                                  "Заявка № 1\n"
+                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | Стеллажи | 4 | 16.000\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | Стеллажи | 5 | 40.000\n"
+                                  "1 | 22.50 | 9 | 56.00\n"
+                                  "Заявка № 2\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | Стеллажи | 2.5 | 25.000\n"
+                                  "Стойка | Сборка | Заготовки | 0 | Стойка | 10 | 25.000\n"
+                                  "0 | 16.25 | 12.5 | 50.00\n"
+                                  "Итого: | 1 | 38.75 | 21.5 | 106.00\n"
+                                  "Страница 1 из 1");
+    }
+    void layouts()
+    {
+        QFETCH(int, report);
+        QFETCH(QString, kind);
+        QFETCH(QString, pages);
+        november();
+        TForm18 *f = reportsWindow();
+        (kind == QLatin1String("All") ? f->RadioAll : kind == QLatin1String("Finished") ? f->RadioFinished : f->RadioBlanks)
+            ->setChecked(true);
+        f->runReport(layouts::Report(report));
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("QPrintPreviewDialog")});
+        QCOMPARE(f->lastReport().pages.size(), 1);
+        QCOMPARE(f->lastReport().pageText(0), pages);
+        QVERIFY(!f->query->isOpen());
+    }
+
+    // A long report breaks into pages: the column titles again on each, the page numbers, the
+    // totals once at the end; the PDF holds the text (Cyrillic included) as the pages read.
+    void pagesAndPdf()
+    {
+        for (int i = 0; i < 120; ++i)
+            record(1 + i % 2, 200, 10 + i % 2, QStringLiteral("1"), QStringLiteral("1"), 0,
+                   QStringLiteral("2026-11-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), i % 7, 0, 1 + i);
+        TForm18 *f = reportsWindow();
+        f->runReport(layouts::Report::Orders);
+        const report::Rendered &r = f->lastReport();
+        QVERIFY(r.pages.size() >= 4);
+        for (int p = 0; p < r.pages.size(); ++p) {
+            const QStringList lines = r.pageText(p).split(QLatin1Char('\n'));
+            QVERIFY2(lines.contains(QStringLiteral("Брак | Номенкл. | Кол-во | Сумма")), qPrintable(r.pageText(p)));
+            QCOMPARE(lines.last(), QStringLiteral("Страница %1 из %2").arg(p + 1).arg(r.pages.size()));
+        }
+        QVERIFY(r.pageText(int(r.pages.size()) - 1).contains(QStringLiteral("Итого: | 0 | 300.00 | 120 | 120.00")));
+        const QString pdf = m_docs.filePath(QStringLiteral("orders.pdf"));
+        QVERIFY(report::savePdf(r, pdf));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QCOMPARE(out.count(QLatin1Char('\f')), int(r.pages.size()));
+        QVERIFY2(out.contains(QStringLiteral("Детальный отчет по заявкам за период с 01.11.2026 по 01.12.2026")), qPrintable(out.left(400)));
+        QVERIFY(out.contains(QStringLiteral("Заявка № 120")));
+    }
+
+    // The product summary as a workbook: fractional quantities kept, the paint as "(цвет: n)".
+    void productExport()
+    {
+        november();
+        TForm18 *f = reportsWindow();
+        f->Button6Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(f->Button6->text(), QStringLiteral("Excel (3 из 3)"));
+        const Sheet s = Sheet::read(newestWorkbook());
+        QCOMPARE(s.row(1), QStringLiteral("A=s:Наименование* B=s:Операция* C=s:Вид продукции* D=s:Коробки* E=s:Кол-во*"));
+        QCOMPARE(s.row(2), QStringLiteral("A=s:Стеллажи B=s:Покраска (цвет: 5) C=s:Готовая продукция D=n:10 E=n:4"));
+        QCOMPARE(s.row(3), QStringLiteral("A=s:Стеллажи B=s:Сборка (грунт) C=s:Готовая продукция D=n:16.25 E=n:6.5"));
+        QCOMPARE(s.row(4), QStringLiteral("A=s:Стойка B=s:Сборка C=s:Заготовки D=n:10 E=n:10"));
+        QCOMPARE(s.row(5), QString());
+    }
+
+    // The period offered is the previous month; January's is last December.
+    void periodPreset_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("15 January") << QDate(2027, 1, 15) << QDate(2026, 12, 1) << QDate(2027, 1, 1);
+        QTest::newRow("31 March") << QDate(2026, 3, 31) << QDate(2026, 2, 1) << QDate(2026, 3, 1);
+    }
+    void periodPreset()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        TForm18 *f = w<TForm18>();
+        f->presetPeriod(today);
+        QCOMPARE(f->DTPicker1->date(), from);
+        QCOMPARE(f->DTPicker2->date(), to);
+        // reached from "Производство"
+        main->entry(QStringLiteral("Производство/Отчеты"))->trigger();
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm18")});
+        QCOMPARE(f->DTPicker1->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-1));
+    }
+
+    // --- the timesheet ----------------------------------------------------------------------------
+
+    // A rebuild gives what the bookings gave: hours per worker, shift (overtime included) and day;
+    // 3 and 5 hours on one day make 8. A month without records keeps no rows.
+    void timesheetRebuildEqualsBookings()
+    {
+        record(1, 200, 10, QStringLiteral("1"), QStringLiteral("1"), 0, QStringLiteral("2026-03-05"), 0, 0, 1, 1, 3);
+        record(1, 200, 10, QStringLiteral("1"), QStringLiteral("1"), 0, QStringLiteral("2026-03-05"), 0, 0, 1, 1, 5);
+        record(1, 200, 10, QStringLiteral("1"), QStringLiteral("1"), 0, QStringLiteral("2026-03-31"), 0, 0, 1, 4, 2);
+        record(2, 200, 10, QStringLiteral("1"), QStringLiteral("1"), 0, QStringLiteral("2026-03-07"), 0, 0, 1, 2, 11);
+        record(2, 200, 10, QStringLiteral("1"), QStringLiteral("1"), 0, QStringLiteral("2026-04-01"), 0, 0, 1, 2, 8);
+        db->exec(QStringLiteral("select accounts_dep.book_h_tabel(w_id, data, smena) from accounts_dep.smena"));
+        const QString cells = QStringLiteral(
+            "select string_agg(w_id||'/'||smena||'/'||month||':'||d1||','||d5||','||d7||','||d31, ' ' order by month, w_id, smena) "
+            "from accounts_dep.h_tabel");
+        const QString booked = one(cells);
+        QCOMPARE(booked, QStringLiteral("1/1/3:0,8,0,0 1/4/3:0,0,0,2 2/2/3:0,0,11,0 2/2/4:8,0,0,0"));
+        db->exec(QStringLiteral("update accounts_dep.h_tabel set d5 = 99, d20 = 7"));  // out of step
+        TForm19 *t = w<TForm19>();
+        t->ComboBox2->setCurrentText(QStringLiteral("2026"));
+        t->ComboBox1->setCurrentIndex(2);
+        t->Button1Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(one(cells), QStringLiteral("1/1/3:0,8,0,0 1/4/3:0,0,0,2 2/2/3:0,0,11,0 2/2/4:8,99,0,0"));
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel where month=3 and d20<>0")), 0);
+        QCOMPARE(dm().H_Tabel_1.recordCount(), 1);
+        QCOMPARE(dm().H_Tabel_1.asString(QStringLiteral("fio")), QStringLiteral("Иванов И.И."));
+        QCOMPARE(dm().H_Tabel_1.asInt(QStringLiteral("summ")), 8);
+        // May has no records
+        t->ComboBox1->setCurrentIndex(4);
+        db->exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1) values (1, 5, 2026, 1, 8)"));
+        t->Button1Click();
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel where month=5")), 0);
+    }
+
+    // A booking under way when the rebuild starts: the rebuild waits for it and counts it.
+    void rebuildWaitsForABookingUnderWay()
+    {
+        record(1, 200, 10, QStringLiteral("1"), QStringLiteral("1"), 0, QStringLiteral("2026-03-05"), 0, 0, 1, 1, 3);
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("booking"));
+        other.setDatabaseName(testenv::connString(db->name()));
+        QVERIFY(other.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("begin")));
+            QVERIFY(q.exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, time) "
+                                          "values (1, 200, 10, 1, 1, 0, '2026-03-05', 1, 5)")));
+            QVERIFY(q.exec(QStringLiteral("select accounts_dep.book_h_tabel(1, '2026-03-05', 1)")));
+            QString failure;
+            std::thread rebuild = testenv::workstation(db->name(), [](TDataModule6 &m) { timesheet::rebuild(m, 3, 2026); }, &failure);
+            QTest::qWait(500);  // the rebuild waits on the booking now
+            QVERIFY(q.exec(QStringLiteral("commit")));
+            rebuild.join();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("booking"));
+        QCOMPARE(one(QStringLiteral("select d5 from accounts_dep.h_tabel where w_id=1 and month=3 and smena=1")), QStringLiteral("8"));
+    }
+
+    // Years up to the next one, today's month and year chosen; weekends red, days past the
+    // month's end blank under a silver title; overtime on green.
+    void timesheetWindow()
+    {
+        TForm19 *t = w<TForm19>();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(t->ComboBox2->itemText(0), QStringLiteral("2007"));
+        QCOMPARE(t->ComboBox2->itemText(t->ComboBox2->count() - 1), QString::number(today.year() + 1));
+        QCOMPARE(t->month(), today.month());
+        QCOMPARE(t->year(), today.year());
+        db->exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1, d3, d5, d6) values (1, 2, 2024, 1, 8, 4, 11, 0)"));
+        t->ComboBox1->setCurrentIndex(1);  // a month first, then the year: harmless
+        t->ComboBox2->setCurrentText(QStringLiteral("2024"));
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QAbstractItemModel *m = t->DBGrid1->model();
+        QCOMPARE(m->rowCount(), 1);
+        const auto title = [m](int day) { return m->headerData(day, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(); };
+        for (int day : {3, 4, 10, 11, 17, 18, 24, 25})
+            QCOMPARE(title(day), QColor(Qt::red));
+        QCOMPARE(title(5), QColor());
+        QCOMPARE(title(30), QColor(192, 192, 192));
+        QCOMPARE(title(31), QColor(192, 192, 192));
+        QCOMPARE(m->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));  // a Saturday
+        QCOMPARE(m->index(0, 6).data(Qt::ForegroundRole).value<QColor>(), QColor(192, 192, 192));  // 0 hours
+        QVERIFY(m->index(0, 1).data(Qt::FontRole).value<QFont>().bold());  // 8 hours
+        QCOMPARE(m->index(0, 5).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192));  // 11 hours
+        QCOMPARE(m->index(0, 32).data().toString(), QStringLiteral("23"));
+        // the printout and the workbook of the month
+        t->Button6Click();
+        QCOMPARE(t->lastPrint().orientation, QPageLayout::Landscape);
+        QCOMPARE(t->lastPrint().pageText(0), QStringLiteral("Данные за: Февраль 2024 г.\n"
+                                                            "1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | "
+                                                            "19 | 20 | 21 | 22 | 23 | 24 | 25 | 26 | 27 | 28 | 29 | 30 | 31 | Итого\n"
+                                                            "Иванов И.И. | 8 | 4 | 11 | 23\n"
+                                                            "Страница 1 из 1"));
+        t->Button2Click();
+        const Sheet s = Sheet::read(newestWorkbook());
+        QCOMPARE(s.cells.value(QStringLiteral("A1")), QStringLiteral("s:Февраль 2024*"));
+        QCOMPARE(s.cells.value(QStringLiteral("AG2")), QStringLiteral("s:Итого*"));
+        QCOMPARE(s.cells.value(QStringLiteral("A3")), QStringLiteral("s:Иванов И.И."));
+        QCOMPARE(s.cells.value(QStringLiteral("F3")), QStringLiteral("n:11"));
+        QCOMPARE(s.cells.value(QStringLiteral("AG3")), QStringLiteral("n:23*"));
+        // reachable from "Производство"
+        sh->shown.clear();
+        main->entry(QStringLiteral("Производство/Табель по времени"))->trigger();
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm19")});
     }
 };
 
