@@ -9,6 +9,10 @@
 #include "orders/orderflow.h"
 #include "orders/planning.h"
 #include "shopfloor/shiftwork.h"
+#include "reports/layouts.h"
+#include "ui/bandedreport.h"
+#include "ui/shell.h"
+#include "ui/xlsx.h"
 #include "warehouse/goodsreceipt.h"
 #include "warehouse/stockmoves.h"
 #include "testdb.h"
@@ -17,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
 #include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
@@ -50,11 +56,23 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;  // small chunks and mmapped ones alike
 }
 
-void report(const char *name, double ours, double floor)
+void printBench(const char *name, double ours, double floor)
 {
     std::printf("BENCH %s %.2f %.2f %.2f\n", name, ours, floor, floor > 0 ? ours / floor : 0.0);
     std::fflush(stdout);
 }
+
+// Files written are not opened: no desktop here.
+class QuietShell : public Shell {
+public:
+    void message(QWidget *, const QString &, const QString &text, Icon) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool question(QWidget *, const QString &, const QString &, Icon) override { return false; }
+    int showModal(QDialog *) override { return 0; }
+    bool openDocument(const QString &) override { return true; }
+};
 
 }  // namespace
 
@@ -119,7 +137,7 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "open: read %.1f ms, sort \"marka, s_nom\" %.1f ms\n", median(read), median(sort));
     }
-    report("open_vs_libpq", median(ours), median(floor));
+    printBench("open_vs_libpq", median(ours), median(floor));
 
     // heap held by the open list beside the libpq result of the same rows (KiB)
     ii.close();
@@ -160,7 +178,7 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "filter: %d of %d rows (floor %d)\n", ii.recordCount(), int(keys.size()), matched);
     ii.setFiltered(false);
-    report("filter_contains", median(ours), median(floor));
+    printBench("filter_contains", median(ours), median(floor));
 
     // a title click on a column not sorted before (the list read again each run), beside
     // std::sort of the same values with the same comparison
@@ -182,8 +200,8 @@ int main(int argc, char **argv)
             std::stable_sort(v.begin(), v.end());
         }));
     }
-    report("sort_first", median(ours), median(floor));
-    report("memory_vs_libpq", oursKiB, floorKiB);
+    printBench("sort_first", median(ours), median(floor));
+    printBench("memory_vs_libpq", oursKiB, floorKiB);
 
     // One acceptance into stock (10,000 stock rows, 100,000 items) beside the floor: the same
     // final statements sent bare in one transaction over libpq.
@@ -222,7 +240,7 @@ int main(int argc, char **argv)
                 PQclear(PQexec(pg, st.constData()));
         }));
     }
-    report("accept_vs_libpq", median(ours), median(floor));
+    printBench("accept_vs_libpq", median(ours), median(floor));
 
     // 10,000 orders of one line each: products made from a stocked material by a process of two
     // operations; warehouse 901 holds plenty of every material.
@@ -277,7 +295,7 @@ int main(int argc, char **argv)
                   "commit"});
         }));
     }
-    report("reserve_vs_libpq", median(ours), median(floor));
+    printBench("reserve_vs_libpq", median(ours), median(floor));
 
     db.exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out = id_stock_res where id_app_spec >= 500000"));
     ours.clear();
@@ -306,7 +324,7 @@ int main(int argc, char **argv)
                   "commit"});
         }));
     }
-    report("launch_vs_libpq", median(ours), median(floor));
+    printBench("launch_vs_libpq", median(ours), median(floor));
 
     // the planning list over every line (10,000 and the demo's), as the window opens it
     {
@@ -327,7 +345,7 @@ int main(int argc, char **argv)
             }));
         }
         std::fprintf(stderr, "planning list: %d lines\n", plan.recordCount());
-        report("planning_open_vs_libpq", median(ours), median(floor));
+        printBench("planning_open_vs_libpq", median(ours), median(floor));
     }
     // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
     // on their first task (record, timesheet booking, progress, write-off), beside the same
@@ -383,7 +401,7 @@ int main(int argc, char **argv)
                   "commit"});
         }));
     }
-    report("shift_save_vs_libpq", median(ours), median(floor));
+    printBench("shift_save_vs_libpq", median(ours), median(floor));
 
     // "Сохранить" of 100 chosen finished lines (each its own action, as the receipt window walks
     // them) beside the same statements sent bare; every line of another product, each with two
@@ -440,7 +458,85 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "goods receipt: %d lines received\n",
                  db.scalar(QStringLiteral("select count(*) from mnf_app.app_spec where id > 700000 and accept_stock=2")).toInt());
-    report("goods_receipt_100_vs_libpq", median(ours), median(floor));
+    printBench("goods_receipt_100_vs_libpq", median(ours), median(floor));
+
+    // A workbook of 100,000 report rows (text, text, text, number, number, as the product export
+    // writes them) through our writer, beside libxlsxwriter writing the same cells bare.
+    QuietShell quiet;
+    installShell(&quiet);
+    QTemporaryDir out;
+    XlsWriter::setFolder(out.path());
+    const int kSheetRows = 100000;
+    std::vector<QString> noms, vids;
+    for (int i = 0; i < 1000; ++i) {
+        noms.push_back(QStringLiteral("Стеллаж СТ-%1 2000x1000x500").arg(i));
+        vids.push_back(QStringLiteral("Сборка (цвет: %1)").arg(i % 9));
+    }
+    ours.clear();
+    floor.clear();
+    for (int run = 0; run < 3; ++run) {
+        ours.push_back(timeMs([&] {
+            XlsWriter x(nullptr);
+            x.XlsOpen(QStringLiteral("bench"));
+            for (int c = 1; c <= 5; ++c)
+                x.XlsWrite(1, c, 1, QStringLiteral("Заголовок"), true, true, true);
+            for (int r = 0; r < kSheetRows; ++r) {
+                x.XlsWrite(1, 1, r + 2, noms[size_t(r % 1000)], true, true, false);
+                x.XlsWrite(1, 2, r + 2, vids[size_t(r % 1000)], true, true, false);
+                x.XlsWrite(1, 3, r + 2, QStringLiteral("Готовая продукция"), true, true, false);
+                x.XlsWrite(1, 4, r + 2, r * 0.25, true);
+                x.XlsWrite(1, 5, r + 2, double(r % 97), true);
+            }
+            x.XlsShow(true);
+        }));
+        floor.push_back(timeMs([&] {
+            const QByteArray file = QFile::encodeName(out.filePath(QStringLiteral("bare.xlsx")));
+            lxw_workbook_options o{};
+            o.constant_memory = LXW_TRUE;
+            lxw_workbook *wb = workbook_new_opt(file.constData(), &o);
+            lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+            lxw_format *bold = workbook_add_format(wb);
+            format_set_bold(bold);
+            lxw_format *text = workbook_add_format(wb);
+            format_set_num_format(text, "@");
+            for (int c = 0; c < 5; ++c)
+                worksheet_write_string(ws, 0, lxw_col_t(c), "Заголовок", bold);
+            for (int r = 0; r < kSheetRows; ++r) {
+                worksheet_write_string(ws, lxw_row_t(r + 1), 0, noms[size_t(r % 1000)].toUtf8().constData(), text);
+                worksheet_write_string(ws, lxw_row_t(r + 1), 1, vids[size_t(r % 1000)].toUtf8().constData(), text);
+                worksheet_write_string(ws, lxw_row_t(r + 1), 2, "Готовая продукция", text);
+                worksheet_write_number(ws, lxw_row_t(r + 1), 3, r * 0.25, nullptr);
+                worksheet_write_number(ws, lxw_row_t(r + 1), 4, double(r % 97), nullptr);
+            }
+            workbook_close(wb);
+        }));
+        for (const QString &f : QDir(out.path()).entryList({QStringLiteral("*.xlsx")}))
+            QFile::remove(out.filePath(f));
+    }
+    printBench("export_100k_vs_libxlsxwriter", median(ours), median(floor));
+
+    // A report of 10,000 rows (one order each): its layout and pagination beside the fetch of
+    // its rows.
+    db.exec(QStringLiteral(
+        "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, id_doc, id_doc_item) "
+        "select 4, 12, 12, 55, 1 + i % 5, i % 2, date '2026-10-01' + (i % 30), 1, i % 7, 8, 100000 + i, 0 "
+        "from generate_series(1, 10000) i; analyze"));
+    Dataset rep(&dm, QStringLiteral("bench_report"), layouts::sql(layouts::Report::Orders));
+    rep.setParam(QStringLiteral("data1"), QDate(2026, 10, 1));
+    rep.setParam(QStringLiteral("data2"), QDate(2026, 11, 1));
+    ours.clear();
+    floor.clear();
+    int pages = 0;
+    for (int run = 0; run < 3; ++run) {
+        rep.close();
+        floor.push_back(timeMs([&] { rep.open(); }));
+        ours.push_back(timeMs([&] {
+            pages = int(report::render(layouts::layout(layouts::Report::Orders, rep, QStringLiteral("bench"))).pages.size());
+        }));
+    }
+    std::fprintf(stderr, "report: %d rows, %d pages\n", rep.recordCount(), pages);
+    printBench("report_10k_layout_vs_fetch", median(ours), median(floor));
+    installShell(nullptr);
     PQfinish(pg);
     return 0;
 }
