@@ -155,8 +155,8 @@ report::Layout layout(Report r, const Dataset &ds, const QString &heading)
         l.footer = [total](const Sums &s) { return QList<Line>{{total(3), bold(s[0], "#0"), bold(s[1])}}; };
         break;
     case Report::WorkersDetailed:
-        l.columns = {{QString(), 40}, {QString(), 30}, {QString(), 12, Qt::AlignHCenter}, {QString(), 28},
-                     {QStringLiteral("Брак"), 14, R}, {QStringLiteral("Количество"), 22, R},
+        l.columns = {{QString(), 40}, {QString(), 30}, {QString(), 12, Qt::AlignHCenter}, {QString(), 26},
+                     {QStringLiteral("Брак"), 14, R}, {QStringLiteral("Количество"), 24, R},
                      {QStringLiteral("Сумма"), 20, R}, {QStringLiteral("Премия"), 20, R}};
         l.groups = {{f.key("fio"), [f](int row) { return f.text(row, "fio"); },
                      {f.of("brk"), f.of("kolvo"), f.of("summa"), f.of("s_prize")},

@@ -12,6 +12,8 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QToolBar>
 #include <algorithm>
@@ -303,6 +305,8 @@ void preview(QWidget *parent, const Rendered &r)
     printer.setDocName(r.title);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(QStringLiteral("Просмотр: %1").arg(r.title.trimmed()));
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dlg.resize(screen->availableSize() * 0.85);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&r](QPrinter *pr) {
         // the printer may have been switched to another page setup in the print dialog
         const double dpm = pr->resolution() / 25.4;
