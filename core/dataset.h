@@ -121,3 +121,16 @@ private:
     std::vector<SortIndex::Key> m_sort;
     SortIndex m_index;
 };
+
+// Closes a dataset when the scope ends, however it ends: a query read for one showing or one
+// report.
+class DatasetCloser {
+public:
+    explicit DatasetCloser(Dataset &ds) : m_ds(ds) {}
+    ~DatasetCloser() { m_ds.close(); }
+    DatasetCloser(const DatasetCloser &) = delete;
+    DatasetCloser &operator=(const DatasetCloser &) = delete;
+
+private:
+    Dataset &m_ds;
+};

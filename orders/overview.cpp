@@ -74,10 +74,7 @@ void TForm46::DBGridEh1DblClick()
             return;
         }
         auto *reserve = m_ctx.registry.window<TForm48>();
-        struct Close {
-            Dataset &ds;
-            ~Close() { ds.close(); }
-        } close{m_ctx.dm->app_spec};
+        const DatasetCloser close(m_ctx.dm->app_spec);
         reserve->showProduct(app_spec->asKey(QStringLiteral("id_ii")));
         reserve->showModal(this);
         // reservations there moved the need and the free stock shown here

@@ -98,10 +98,7 @@ void TForm18::openQuery(const QString &sql)
 void TForm18::runReport(layouts::Report r)
 {
     guard([this, r] {
-        struct Close {
-            Dataset *q;
-            ~Close() { q->close(); }
-        } close{query};
+        const DatasetCloser close(*query);
         openQuery(layouts::sql(r));
         const QString heading = QStringLiteral("   %1 за период с %2 по %3")
                                     .arg(layouts::title(r), DTPicker1->date().toString(QStringLiteral("dd.MM.yyyy")),
@@ -114,10 +111,7 @@ void TForm18::runReport(layouts::Report r)
 void TForm18::Button6Click()
 {
     guard([this] {
-        struct Close {
-            Dataset *q;
-            ~Close() { q->close(); }
-        } close{query};
+        const DatasetCloser close(*query);
         openQuery(layouts::exportSql());
         const int n = query->recordCount();
         Button6->setText(QStringLiteral("Excel (0 из %1)").arg(n));

@@ -145,14 +145,18 @@ int TForm19::month() const { return ComboBox1->currentIndex() + 1; }
 
 int TForm19::year() const { return ComboBox2->currentText().toInt(); }
 
+void TForm19::openMonth(Dataset &d) const
+{
+    d.close();
+    d.setParam(QStringLiteral("mnth"), month());
+    d.setParam(QStringLiteral("yea"), year());
+    d.open();
+}
+
 void TForm19::openLists()
 {
-    for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3}) {
-        d->close();
-        d->setParam(QStringLiteral("mnth"), month());
-        d->setParam(QStringLiteral("yea"), year());
-        d->open();
-    }
+    for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3})
+        openMonth(*d);
 }
 
 // Saturdays and Sundays red; days the month does not have blank under a silver title. In the
@@ -227,9 +231,7 @@ void TForm19::Button2Click()
 {
     guard([this] {
         Dataset src(m_ctx.dm, QStringLiteral("H_Tabel"), timesheet::monthSql());
-        src.setParam(QStringLiteral("mnth"), month());
-        src.setParam(QStringLiteral("yea"), year());
-        src.open();
+        openMonth(src);
         const QString heading = QStringLiteral("%1 %2").arg(ComboBox1->currentText(), ComboBox2->currentText());
         XlsWriter xls(this);
         if (xls.XlsOpen(QStringLiteral("Табель %1").arg(heading)) < 0)
@@ -271,9 +273,7 @@ void TForm19::Button6Click()
 {
     guard([this] {
         Dataset src(m_ctx.dm, QStringLiteral("H_Tabel"), timesheet::monthSql());
-        src.setParam(QStringLiteral("mnth"), month());
-        src.setParam(QStringLiteral("yea"), year());
-        src.open();
+        openMonth(src);
         report::Layout l;
         l.title = QStringLiteral("Данные за: %1 %2 г.").arg(ComboBox1->currentText(), ComboBox2->currentText());
         l.orientation = QPageLayout::Landscape;

@@ -3,6 +3,7 @@
 #include "ui/form.h"
 
 class DBGridEh;
+class Dataset;
 class QComboBox;
 class QProgressBar;
 class QTabWidget;
@@ -52,6 +53,7 @@ protected:
 
 private:
     void openLists();
+    void openMonth(Dataset &d) const;
     void markDays();
     AppContext &m_ctx;
     report::Rendered m_print;

@@ -61,10 +61,7 @@ void TForm50::Button1Click()
 {
     guard([this] {
         auto *orders = m_ctx.registry.window<TForm51>();
-        struct Close {
-            Dataset *ds;
-            ~Close() { ds->close(); }
-        } close{orders->stock_in};
+        const DatasetCloser close(*orders->stock_in);
         orders->stock_in->reopen();
         orders->manageRows();
         orders->showModal(this);
