@@ -69,8 +69,9 @@ CREATE TABLE cmn_contractor.person (
     s_code        text
 );
 
--- The timesheet and the period reports find a worker by s_code read as an integer, while shift
--- records carry the person's id: a person without a code of its own gets its id as code.
+-- Shift records and the timesheet carry the person's id, and the client finds workers by it.
+-- Older queries found them by s_code read as an integer: a person without a code of its own
+-- still gets its id as code, so those keep finding the shift records' workers.
 CREATE FUNCTION cmn_contractor.person_default_code() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF NEW.s_code IS NULL OR btrim(NEW.s_code) = '' THEN

@@ -514,12 +514,17 @@ private slots:
         QCOMPARE(t->ComboBox2->itemText(t->ComboBox2->count() - 1), QString::number(today.year() + 1));
         QCOMPARE(t->month(), today.month());
         QCOMPARE(t->year(), today.year());
-        db->exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1, d3, d5, d6) values (1, 2, 2024, 1, 8, 4, 11, 0)"));
+        // persons are found by id: an odd personnel code, or a row of a person since removed,
+        // does not fail the month
+        db->exec(QStringLiteral("update cmn_contractor.person set s_code='А-12' where id=1;"
+                                "insert into accounts_dep.h_tabel(w_id, month, year, smena, d1, d3, d5, d6) values (1, 2, 2024, 1, 8, 4, 11, 0),"
+                                "(999, 2, 2024, 2, 8, 0, 0, 0)"));
         t->ComboBox1->setCurrentIndex(1);  // a month first, then the year: harmless
         t->ComboBox2->setCurrentText(QStringLiteral("2024"));
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QAbstractItemModel *m = t->DBGrid1->model();
         QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(t->DBGrid2->model()->index(0, 0).data().toString(), QStringLiteral("Работник № 999"));
         const auto title = [m](int day) { return m->headerData(day, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(); };
         for (int day : {3, 4, 10, 11, 17, 18, 24, 25})
             QCOMPARE(title(day), QColor(Qt::red));
@@ -538,6 +543,7 @@ private slots:
                                                             "1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | "
                                                             "19 | 20 | 21 | 22 | 23 | 24 | 25 | 26 | 27 | 28 | 29 | 30 | 31 | Итого\n"
                                                             "Иванов И.И. | 8 | 4 | 11 | 23\n"
+                                                            "Работник № 999 | 8 | 8\n"
                                                             "Страница 1 из 1"));
         t->Button2Click();
         const Sheet s = Sheet::read(newestWorkbook());
