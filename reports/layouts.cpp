@@ -2,6 +2,9 @@
 
 #include "core/dataset.h"
 
+#include <QHash>
+#include <memory>
+
 namespace layouts {
 
 namespace {
@@ -28,21 +31,30 @@ using Sums = QVector<double>;
 
 constexpr Qt::Alignment R = Qt::AlignRight;
 
+// Field reads by name, the index looked up once per name.
 struct Fields {
     const Dataset &ds;
-    double num(int row, const char *f) const { return ds.value(row, ds.fieldIndex(L(f))).toString().toDouble(); }
+    std::shared_ptr<QHash<const char *, int>> index = std::make_shared<QHash<const char *, int>>();
+    int at(const char *f) const
+    {
+        auto it = index->constFind(f);
+        if (it == index->cend())
+            it = index->insert(f, ds.fieldIndex(L(f)));
+        return it.value();
+    }
+    double num(int row, const char *f) const { return ds.value(row, at(f)).toString().toDouble(); }
     int integer(int row, const char *f) const { return int(num(row, f)); }
-    QString text(int row, const char *f) const { return ds.value(row, ds.fieldIndex(L(f))).toString().trimmed(); }
+    QString text(int row, const char *f) const { return ds.value(row, at(f)).toString().trimmed(); }
     std::function<double(int)> of(const char *f) const
     {
         const Dataset *d = &ds;
-        const int i = ds.fieldIndex(L(f));
+        const int i = at(f);
         return [d, i](int row) { return d->value(row, i).toString().toDouble(); };
     }
     std::function<QString(int)> key(const char *f) const
     {
         const Dataset *d = &ds;
-        const int i = ds.fieldIndex(L(f));
+        const int i = at(f);
         return [d, i](int row) { return d->value(row, i).toString(); };
     }
 };

@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cmath>
 #include <xlsxwriter.h>
 
 namespace {
@@ -104,11 +105,13 @@ bool XlsWriter::cellReady(int sheet, int column, int row)
 {
     if (m_failed || !m_book)
         return false;
-    const QString where = QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(sheet).arg(column).arg(row);
+    const auto where = [&] {
+        return QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(sheet).arg(column).arg(row);
+    };
     if (sheet != 1)
-        return fail(QStringLiteral("Ошибочный номер листа Microsoft Excel"), where);
+        return fail(QStringLiteral("Ошибочный номер листа Microsoft Excel"), where());
     if (column < 1 || row < 1 || column > LXW_COL_MAX || row > LXW_ROW_MAX)
-        return fail(QStringLiteral("Ошибка Microsoft Excel"), where);
+        return fail(QStringLiteral("Ошибка Microsoft Excel"), where());
     return true;
 }
 
@@ -152,8 +155,14 @@ int XlsWriter::XlsWrite(int sheet, int column, int row, double value, bool autoF
         return fail(QStringLiteral("Ошибка Microsoft Excel"),
                     QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3\n%4")
                         .arg(sheet).arg(column).arg(row).arg(QString::fromUtf8(lxw_strerror(e)))) ? 1 : -1;
-    if (autoFit)
-        track(column, QString::number(value, 'g', 15), bold);
+    if (autoFit) {
+        // the width of the number as Excel shows it, without making its text
+        const double a = std::fabs(value);
+        const int digits = a < 1 ? 1 : int(std::floor(std::log10(a))) + 1;
+        const bool fraction = value != std::floor(value);
+        double &w = m_widths[column];
+        w = std::max(w, (std::min(digits, 15) + (fraction ? 4 : 0) + (value < 0 ? 1 : 0)) * (bold ? 1.1 : 1.0));
+    }
     return 1;
 }
 
