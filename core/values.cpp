@@ -1,6 +1,17 @@
 #include "core/values.h"
 
+#include <cmath>
+
 namespace values {
+
+double number(const QVariant &v)
+{
+    double d = 0;
+    numberOf(v, &d);
+    return d;
+}
+
+double round6(double d) { return std::round(d * 1e6) / 1e6; }
 
 bool numberOf(const QVariant &v, double *out)
 {

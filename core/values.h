@@ -8,6 +8,13 @@ namespace values {
 // The numeric value of a cell (decimals arrive as exact text); false when it has none.
 bool numberOf(const QVariant &v, double *out);
 
+// The numeric value of a cell, 0 when it has none.
+double number(const QVariant &v);
+
+// Cut to the 6 decimals quantities are stored with (numeric(…, 6)), so that the parts of a split
+// add up to the whole.
+double round6(double d);
+
 // A key exactly: integers as they are, numeric(15,0) text up to its point; 0 for null or text
 // that is no number.
 qint64 keyOf(const QVariant &v);

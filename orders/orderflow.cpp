@@ -13,15 +13,7 @@ namespace orderflow {
 
 namespace {
 
-double num(const QVariant &v)
-{
-    double d = 0;
-    values::numberOf(v, &d);
-    return d;
-}
-
-// Quantities are numeric(…, 6): parts of a split are cut there so they add up to the whole.
-double round6(double d) { return std::round(d * 1e6) / 1e6; }
+using values::round6;
 
 const double kEps = 1e-9;
 
@@ -39,7 +31,7 @@ QMap<qint64, QList<StockRow>> lockStock(TDataModule6 &dm, qint64 a, qint64 b)
     QSqlQuery q = dm.select(sql::Sql("select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (")
                             << sql::key(a) << ", " << sql::key(b) << ") order by id for update");
     while (q.next())
-        rows[values::keyOf(q.value(0))].append({values::keyOf(q.value(1)), num(q.value(2)), values::exactDecimal(q.value(3))});
+        rows[values::keyOf(q.value(0))].append({values::keyOf(q.value(1)), values::number(q.value(2)), values::exactDecimal(q.value(3))});
     return rows;
 }
 
@@ -149,8 +141,8 @@ Reservation reserve(TDataModule6 &dm, qint64 lineId)
             const qint64 gds = values::keyOf(l.value(1));
             const qint64 ral = values::keyOf(l.value(2));
             const qint64 doc = values::keyOf(l.value(3));
-            const double gdsNeed = num(l.value(4));
-            const double ralNeed = ral > 0 ? num(l.value(5)) : 0;
+            const double gdsNeed = values::number(l.value(4));
+            const double ralNeed = ral > 0 ? values::number(l.value(5)) : 0;
             const auto stock = lockStock(dm, gds, ral);
             const double gdsFree = freeOf(stock.value(gds));
             const double ralFree = ral > 0 ? freeOf(stock.value(ral)) : 0;
@@ -202,9 +194,9 @@ qint64 createSubOrder(TDataModule6 &dm, qint64 lineId)
         if (!l.next())
             throw ConflictError(QStringLiteral("Строку спецификации удалил другой пользователь."));
         const qint64 blank = values::keyOf(l.value(0));
-        const double free = num(dm.scalar(sql::Sql("select coalesce(sum(count - reserve), 0) from stk_stocks.stock where id_ii=")
+        const double free = values::number(dm.scalar(sql::Sql("select coalesce(sum(count - reserve), 0) from stk_stocks.stock where id_ii=")
                                           << sql::key(blank)));
-        const double shortage = round6(num(l.value(6)) - free);
+        const double shortage = round6(values::number(l.value(6)) - free);
         if (shortage <= 0)
             throw UserError(QStringLiteral("ТМЦ на складе уже хватает: заявка на заготовки не нужна."));
         QSqlQuery pt = dm.select(sql::Sql("select pt.id_gds from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
@@ -245,12 +237,12 @@ void chooseWarehouse(TDataModule6 &dm, qint64 issueRowId, qint64 warehouseId)
             throw ConflictError(QStringLiteral("ТМЦ по этой строке уже отпущены: склад изменить нельзя."));
         const qint64 item = values::keyOf(r.value(0));
         const QString cntText = values::exactDecimal(r.value(1));
-        const double cnt = num(r.value(1));
+        const double cnt = values::number(r.value(1));
         const qint64 booked = values::keyOf(r.value(2));
         lockStock(dm, item, item);
         QSqlQuery s = dm.select(sql::Sql("select count - reserve from stk_stocks.stock where id_ii=") << sql::key(item)
                                 << " and id_stock=" << sql::key(warehouseId));
-        const double free = s.next() ? num(s.value(0)) + (booked == warehouseId ? cnt : 0) : 0;
+        const double free = s.next() ? values::number(s.value(0)) + (booked == warehouseId ? cnt : 0) : 0;
         if (free + kEps < cnt)
             throw UserError(QStringLiteral("Недостаточно ТМЦ на складе!"));
         if (booked != warehouseId) {

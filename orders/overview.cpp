@@ -42,9 +42,9 @@ TForm46::TForm46(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
         this);
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setDataset(app_spec);
-    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Продукция"), 200},
-                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 110},
-                           {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 150},
+    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Продукция"), 210},
+                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 220},
+                           {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 170},
                            {QStringLiteral("sum_all"), QStringLiteral("Всего"), 65, kRight},
                            {QStringLiteral("done"), QStringLiteral("Готово"), 65, kRight},
                            {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 65, kRight},
@@ -60,7 +60,7 @@ TForm46::TForm46(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(buttonBar({Button1, Edit1}, {Button2}));
     on(DBGridEh1, &DBGridEh::rowDoubleClicked, [this] { DBGridEh1DblClick(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    resize(940, 460);
+    resize(1080, 460);
     finishSetup();
 }
 

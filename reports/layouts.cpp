@@ -167,7 +167,8 @@ report::Layout layout(Report r, const Dataset &ds, const QString &heading)
         l.footer = [total](const Sums &s) { return QList<Line>{{total(3), bold(s[0], "#0"), bold(s[1])}}; };
         break;
     case Report::WorkersDetailed:
-        l.columns = {{QString(), 40}, {QString(), 30}, {QString(), 12, Qt::AlignHCenter}, {QString(), 26},
+        l.fontPoints = 8;  // eight columns: "Готовая продукция" whole
+        l.columns = {{QString(), 38}, {QString(), 28}, {QString(), 8, Qt::AlignHCenter}, {QString(), 34},
                      {QStringLiteral("Брак"), 14, R}, {QStringLiteral("Количество"), 24, R},
                      {QStringLiteral("Сумма"), 20, R}, {QStringLiteral("Премия"), 20, R}};
         l.groups = {{f.key("fio"), [f](int row) { return f.text(row, "fio"); },
@@ -190,10 +191,11 @@ report::Layout layout(Report r, const Dataset &ds, const QString &heading)
     case Report::ProductsDetailed:
     case Report::Orders: {
         const bool orders = r == Report::Orders;
-        l.columns = {{QString(), orders ? 38.0 : 40.0}, {QString(), orders ? 26.0 : 28.0}, {QString(), orders ? 12.0 : 14.0, Qt::AlignHCenter},
-                     {QString(), 28}, {QStringLiteral("Брак"), 14, R},
-                     orders ? Column{QStringLiteral("Номенкл."), 28} : Column{QStringLiteral("Коробки"), 20, R},
-                     {QStringLiteral("Кол-во"), orders ? 18.0 : 20.0, R}, {QStringLiteral("Сумма"), 22, R}};
+        l.fontPoints = 8;
+        l.columns = {{QString(), orders ? 36.0 : 40.0}, {QString(), orders ? 24.0 : 26.0}, {QString(), 8, Qt::AlignHCenter},
+                     {QString(), 34}, {QStringLiteral("Брак"), 12, R},
+                     orders ? Column{QStringLiteral("Номенкл."), 30} : Column{QStringLiteral("Коробки"), 22, R},
+                     {QStringLiteral("Кол-во"), 18, R}, {QStringLiteral("Сумма"), orders ? 24.0 : 26.0, R}};
         const char *groupKey = orders ? "s_number" : "nom";
         l.groups = {{f.key(groupKey), [f, groupKey](int row) { return f.text(row, groupKey); },
                      {f.of("brk"), f.of("mass"), f.of("kolvo"), f.of("summa")},

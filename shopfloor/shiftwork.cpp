@@ -11,14 +11,7 @@ namespace shiftwork {
 
 namespace {
 
-double num(const QVariant &v)
-{
-    double d = 0;
-    values::numberOf(v, &d);
-    return d;
-}
-
-double round6(double d) { return std::round(d * 1e6) / 1e6; }
+using values::round6;
 
 int wholeIn(const QString &typed, int low, int high, const QString &refusal)
 {
@@ -46,7 +39,7 @@ void writeOff(TDataModule6 &dm, qint64 line, qint64 item, double amount)
                                << " and accept order by id for update");
     double left = round6(amount);
     while (rows.next() && left > 1e-9) {
-        const double part = std::min(left, round6(num(rows.value(2))));
+        const double part = std::min(left, round6(values::number(rows.value(2))));
         if (part <= 0)
             continue;
         dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::number(part) << ", count=count-"
@@ -89,15 +82,15 @@ qint64 saveNew(TDataModule6 &dm, const NewRecord &r)
                                          "t.app_spec_id=") << sql::key(r.line) << " and t.cnt > t.done order by t.orderby, t.id limit 1");
         if (!t.next())
             throw ConflictError(QStringLiteral("У строки не осталось невыполненных операций."));
-        if (q > num(t.value(3)) + 1e-9)
+        if (q > values::number(t.value(3)) + 1e-9)
             throw UserError(QStringLiteral("Количество изделий не может быть больше требуемого!"));
         const qint64 material = values::keyOf(t.value(6));
         const QString qty = sql::decimalText(r.qty);
         const QString first = t.value(5).toString().trimmed();
         if (first == QLatin1String("1") || first.startsWith(QLatin1Char('t'), Qt::CaseInsensitive)) {
             // the route's first task takes the material and the paint
-            writeOff(dm, r.line, material, num(l.value(4)) * q);
-            writeOff(dm, r.line, values::keyOf(l.value(3)), num(l.value(5)) * q);
+            writeOff(dm, r.line, material, values::number(l.value(4)) * q);
+            writeOff(dm, r.line, values::keyOf(l.value(3)), values::number(l.value(5)) * q);
         }
         id = dm.scalar(sql::Sql("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
                                 "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
@@ -110,7 +103,7 @@ qint64 saveNew(TDataModule6 &dm, const NewRecord &r)
         dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=done+") << sql::decimal(qty) << " WHERE id="
                    << sql::key(t.value(0)));
         dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=done+") << sql::decimal(qty) << " WHERE id=" << sql::key(r.line));
-        const bool taskDone = q + 1e-9 >= num(t.value(3));
+        const bool taskDone = q + 1e-9 >= values::number(t.value(3));
         if (taskDone) {
             const bool pending = dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.tp_operation where app_spec_id=")
                                            << sql::key(r.line) << " and cnt > done").toInt() > 0;
@@ -151,7 +144,7 @@ MaterialRoom materialRoom(TDataModule6 &dm, qint64 recordId, qint64 material, bo
     if (!s.next())
         throw ConflictError(QStringLiteral("Запись журнала удалил другой пользователь."));
     const qint64 product = values::keyOf(s.value(0));
-    const double pieces = num(s.value(1));
+    const double pieces = values::number(s.value(1));
     const QVariant norm = paint
         ? dm.scalar(sql::Sql("select coalesce((select ga.f_color_qty from cmn_gds_and_srv.gds_attr ga where ga.i_id = ")
                     << sql::key(product) << " and ga.f_color_qty > 0 order by ga.id limit 1), ii.ral_cons) from "
@@ -160,11 +153,11 @@ MaterialRoom materialRoom(TDataModule6 &dm, qint64 recordId, qint64 material, bo
                     << sql::key(product) << " and o.id_gds_from = " << sql::key(material)
                     << " and o.f_qty_from > 0 order by o.id limit 1), ii.massa) from cmn_inventory_items.inventory_items ii "
                        "where ii.id = " << sql::key(product));
-    room.limit = std::round(num(norm) * pieces * 1e4) / 1e4;
-    room.used = num(dm.scalar(sql::Sql("select coalesce(sum(f_qty_use), 0) from accounts_dep.smena_gds_use sgu where "
+    room.limit = std::round(values::number(norm) * pieces * 1e4) / 1e4;
+    room.used = values::number(dm.scalar(sql::Sql("select coalesce(sum(f_qty_use), 0) from accounts_dep.smena_gds_use sgu where "
                                        "sgu.id_smena = ") << sql::key(recordId) << " and id_gds_use = " << sql::key(material)));
     for (const char *kind : {"free", "reserved"})
-        room.avail += num(dm.scalar(sql::Sql("select f_qty from accounts_dep.get_reminder_qty_by_smena(") << sql::key(recordId)
+        room.avail += values::number(dm.scalar(sql::Sql("select f_qty from accounts_dep.get_reminder_qty_by_smena(") << sql::key(recordId)
                                     << ", " << sql::key(material) << ", " << sql::text(QString::fromLatin1(kind)) << ")"));
     return room;
 }

@@ -60,6 +60,15 @@ int rebuild(TDataModule6 &dm, int month, int year)
 namespace {
 
 const QColor kSilver(192, 192, 192);
+
+// The fields sd1 … sd31 of the month's source.
+QVector<int> dayFields(const Dataset &src)
+{
+    QVector<int> out;
+    for (int d = 1; d <= 31; ++d)
+        out << src.fieldIndex(QStringLiteral("sd%1").arg(d));
+    return out;
+}
 const QColor kMoneyGreen(192, 220, 192);
 const QColor kLightBlue(220, 235, 255);
 
@@ -168,7 +177,6 @@ void TForm19::markDays()
     const auto dayOf = [](int column) { return column >= 1 && column <= 31 ? column : 0; };
     for (DBGridEh *g : {DBGrid1, DBGrid2, DBGrid3}) {
         GridModel *m = g->gridModel();
-        Dataset *ds = g->dataset();
         m->titleForeground = [first, days, dayOf](int column) {
             const int d = dayOf(column);
             if (!d)
@@ -177,7 +185,7 @@ void TForm19::markDays()
                 return kSilver;
             return first.addDays(d - 1).dayOfWeek() >= 6 ? QColor(Qt::red) : QColor();
         };
-        m->cellStyle = [first, days, dayOf, ds](int row, int column, QColor &fg, QColor &bg, QFont &font) {
+        m->cellStyle = [first, days, dayOf, m](int row, int column, QColor &fg, QColor &bg, QFont &font) {
             if (column == 32) {
                 bg = kLightBlue;
                 return;
@@ -190,7 +198,7 @@ void TForm19::markDays()
                 return;
             }
             const bool weekend = first.addDays(d - 1).dayOfWeek() >= 6;
-            const int hours = ds->value(row, ds->fieldIndex(QStringLiteral("d%1").arg(d))).toInt();
+            const int hours = m->index(row, column).data(Qt::EditRole).toInt();
             if (weekend)
                 fg = Qt::red;
             if (hours == 0 && !weekend)
@@ -247,12 +255,13 @@ void TForm19::Button2Click()
         const int n = src.recordCount();
         ExportProgress progress(this, QStringLiteral("Табель"), n);
         const int fio = src.fieldIndex(QStringLiteral("fio"));
+        const QVector<int> days = dayFields(src);
         for (int r = 0; r < n; ++r) {
             if (xls.XlsWrite(1, 1, r + 3, src.value(r, fio).toString().trimmed(), true, true, false) < 0)
                 return;
             double total = 0;
             for (int d = 1; d <= 31; ++d) {
-                const double h = src.value(r, src.fieldIndex(QStringLiteral("sd%1").arg(d))).toString().toDouble();
+                const double h = src.value(r, days[d - 1]).toString().toDouble();
                 total += h;
                 if (xls.XlsWrite(1, d + 1, r + 3, h, true) < 0)
                     return;
@@ -284,11 +293,13 @@ void TForm19::Button6Click()
         l.columns << report::Column{QStringLiteral("Итого"), 13, Qt::AlignRight};
         l.rows = src.recordCount();
         const Dataset *ds = &src;
-        l.detail = [ds](int r) {
-            report::Line line{{ds->value(r, ds->fieldIndex(QStringLiteral("fio"))).toString().trimmed()}};
+        const int fio = src.fieldIndex(QStringLiteral("fio"));
+        const QVector<int> days = dayFields(src);
+        l.detail = [ds, fio, days](int r) {
+            report::Line line{{ds->value(r, fio).toString().trimmed()}};
             double total = 0;
             for (int d = 1; d <= 31; ++d) {
-                const double h = ds->value(r, ds->fieldIndex(QStringLiteral("sd%1").arg(d))).toString().toDouble();
+                const double h = ds->value(r, days[d - 1]).toString().toDouble();
                 total += h;
                 line << report::Cell{h != 0 ? report::number(h) : QString()};
             }

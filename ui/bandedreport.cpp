@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
@@ -287,9 +286,9 @@ QPageLayout a4(QPageLayout::Orientation o)
 
 bool savePdf(const Rendered &r, const QString &path)
 {
-    QPdfWriter pdf(path);
     if (!QFileInfo(path).dir().exists())
         return false;
+    QPdfWriter pdf(path);
     pdf.setResolution(300);
     pdf.setPageLayout(a4(r.orientation));
     pdf.setTitle(r.title);
@@ -323,13 +322,7 @@ void preview(QWidget *parent, const Rendered &r)
     if (auto *bar = dlg.findChild<QToolBar *>()) {
         QAction *pdf = bar->addAction(QStringLiteral("Сохранить PDF"));
         QObject::connect(pdf, &QAction::triggered, &dlg, [&dlg, &r] {
-            const QString dir = XlsWriter::folder();
-            QDir().mkpath(dir);
-            QString base = r.title.trimmed();
-            base.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
-            QString path = QDir(dir).filePath(base + QStringLiteral(".pdf"));
-            for (int n = 2; QFileInfo::exists(path); ++n)
-                path = QDir(dir).filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
+            const QString path = XlsWriter::freePath(r.title, QStringLiteral("pdf"));
             if (!savePdf(r, path)) {
                 shell().error(&dlg, QStringLiteral("Не удалось записать файл %1.").arg(QDir::toNativeSeparators(path)));
                 return;

@@ -70,26 +70,42 @@ bool XlsWriter::fail(const QString &caption, const QString &text)
     return false;
 }
 
+int XlsWriter::writeFailed(int sheet, int column, int row, int error)
+{
+    fail(QStringLiteral("Ошибка Microsoft Excel"), QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3\n%4")
+                                                      .arg(sheet).arg(column).arg(row)
+                                                      .arg(QString::fromUtf8(lxw_strerror(lxw_error(error)))));
+    return -1;
+}
+
+QString XlsWriter::freePath(const QString &name, const QString &suffix)
+{
+    const QString dir = folder();
+    QDir().mkpath(dir);
+    const QString base = safeName(name);
+    QString path = QDir(dir).filePath(QStringLiteral("%1.%2").arg(base, suffix));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(dir).filePath(QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix));
+    return path;
+}
+
 int XlsWriter::XlsOpen(const QString &name)
 {
     discard();
     m_failed = false;
     m_widths.clear();
-    const QString dir = folder();
-    QDir().mkpath(dir);
-    const QString base = safeName(name);
-    m_path = QDir(dir).filePath(base + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(m_path); ++n)
-        m_path = QDir(dir).filePath(QStringLiteral("%1 (%2).xlsx").arg(base).arg(n));
+    m_path = freePath(name, QStringLiteral("xlsx"));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray tmp = QDir::tempPath().toLocal8Bit();
     options.tmpdir = const_cast<char *>(tmp.constData());
     const QByteArray file = QFile::encodeName(m_path);
     m_book = workbook_new_opt(file.constData(), &options);
-    if (!m_book)
-        return fail(QStringLiteral("Ошибка"), QStringLiteral("Ошибка открытия файла Microsoft Excel.\nФайл %1 не создан.")
-                                                  .arg(QDir::toNativeSeparators(m_path))) ? 1 : -1;
+    if (!m_book) {
+        fail(QStringLiteral("Ошибка"),
+             QStringLiteral("Ошибка открытия файла Microsoft Excel.\nФайл %1 не создан.").arg(QDir::toNativeSeparators(m_path)));
+        return -1;
+    }
     m_sheet = workbook_add_worksheet(m_book, "Лист1");
     m_bold = workbook_add_format(m_book);
     format_set_bold(m_bold);
@@ -137,9 +153,7 @@ int XlsWriter::XlsWrite(int sheet, int column, int row, const QString &value, bo
                                    asText ? (bold ? m_boldText : m_text) : (bold ? m_bold : nullptr));
     }
     if (e != LXW_NO_ERROR)
-        return fail(QStringLiteral("Ошибка Microsoft Excel"),
-                    QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3\n%4")
-                        .arg(sheet).arg(column).arg(row).arg(QString::fromUtf8(lxw_strerror(e)))) ? 1 : -1;
+        return writeFailed(sheet, column, row, e);
     if (autoFit)
         track(column, value, bold);
     return 1;
@@ -152,9 +166,7 @@ int XlsWriter::XlsWrite(int sheet, int column, int row, double value, bool autoF
     const lxw_error e = worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), value,
                                                bold ? m_bold : nullptr);
     if (e != LXW_NO_ERROR)
-        return fail(QStringLiteral("Ошибка Microsoft Excel"),
-                    QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3\n%4")
-                        .arg(sheet).arg(column).arg(row).arg(QString::fromUtf8(lxw_strerror(e)))) ? 1 : -1;
+        return writeFailed(sheet, column, row, e);
     if (autoFit) {
         // the width of the number as Excel shows it, without making its text
         const double a = std::fabs(value);

@@ -40,12 +40,16 @@ public:
     // Drops an unfinished workbook and its file (a cancelled export).
     void discard();
 
-    // Where workbooks go: the documents folder unless a test or the site says otherwise.
+    // Where written files go: the documents folder unless a test or the site says otherwise.
     static QString folder();
     static void setFolder(const QString &dir);
+    // A free file there named after its content: "<name>.<suffix>", " (2)", " (3)"… when taken;
+    // characters a desktop refuses in names replaced.
+    static QString freePath(const QString &name, const QString &suffix);
 
 private:
     bool fail(const QString &caption, const QString &text);
+    int writeFailed(int sheet, int column, int row, int error);
     bool cellReady(int sheet, int column, int row);
     void track(int column, const QString &text, bool bold);
     QWidget *m_parent;

@@ -39,7 +39,7 @@ TForm50::TForm50(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setDataset(stock);
     DBGridEh1->setColumns({{QStringLiteral("ii_caption"), QStringLiteral("Продукция"), 240},
-                           {QStringLiteral("d_caption"), QStringLiteral("Склад"), 170},
+                           {QStringLiteral("d_caption"), QStringLiteral("Склад"), 200},
                            {QStringLiteral("count"), QStringLiteral("Кол-во"), 80, kRight},
                            {QStringLiteral("reserve"), QStringLiteral("Резерв"), 80, kRight},
                            {QStringLiteral("balance"), QStringLiteral("Остаток"), 80, kRight},
@@ -53,7 +53,7 @@ TForm50::TForm50(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(buttonBar({Button1}, {Button2}));
     on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    resize(980, 480);
+    resize(1010, 480);
     finishSetup();
 }
 
@@ -163,8 +163,7 @@ void TForm51::Button3Click()
         if (m_ds.isEmpty())
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
-        if (dm().scalar(sql::Sql("select count(si.id) as cnt from stk_stocks.spec_in si where si.id_stock_in = ")
-                        << sql::key(id) << " and si.accept=true").toInt() > 0) {
+        if (stockmoves::hasAcceptedLines(dm(), id)) {
             shell().error(this, QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
             return;
         }
@@ -218,7 +217,7 @@ TForm53::TForm53(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     DBGridEh2->setDataset(app_spec_in);
     DBGridEh2->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 240},
                            {QStringLiteral("done"), QStringLiteral("Кол-во"), 70, kRight},
-                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 130},
+                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 200},
                            {QStringLiteral("job_price_s"), QStringLiteral("Работа (р.)"), 95, kRight},
                            {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 65, kRight},
                            {QStringLiteral("plus"), QString(), 30, Qt::AlignCenter}});
@@ -241,7 +240,7 @@ TForm53::TForm53(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
     on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    resize(760, 520);
+    resize(820, 520);
     finishSetup();
 }
 

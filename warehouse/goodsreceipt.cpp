@@ -15,6 +15,11 @@ struct Skip {
     Outcome outcome;
 };
 
+// The unit cost and its two shares, in hundredths.
+struct Cost {
+    QString price, job, gds;
+};
+
 }  // namespace
 
 QString roundCost(const QString &exact)
@@ -79,7 +84,7 @@ int chooseAll(TDataModule6 &dm)
     return n;
 }
 
-Outcome receiveLine(TDataModule6 &dm, qint64 orderId, qint64 lineId, Cost *written)
+Outcome receiveLine(TDataModule6 &dm, qint64 orderId, qint64 lineId)
 {
     try {
         dm.transaction([&] {
@@ -132,8 +137,6 @@ Outcome receiveLine(TDataModule6 &dm, qint64 orderId, qint64 lineId, Cost *writt
             dm.execute(sql::Sql("UPDATE cmn_inventory_items.inventory_items set cost_price = ") << sql::decimal(cost.price)
                        << " WHERE id=" << sql::key(item));
             dm.execute(sql::Sql("UPDATE accounts_dep.smena SET ok='ok' where id_doc_item=") << sql::key(lineId));
-            if (written)
-                *written = cost;
         });
     } catch (const Skip &s) {
         return s.outcome;

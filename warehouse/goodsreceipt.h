@@ -1,7 +1,5 @@
 #pragma once
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 class TDataModule6;
 
@@ -29,11 +27,6 @@ void toggle(TDataModule6 &dm, qint64 lineId, int seenAcceptStock);
 // fixes it. Returns how many were chosen.
 int chooseAll(TDataModule6 &dm);
 
-// The unit cost and its shares a receipt wrote.
-struct Cost {
-    QString price, job, gds;
-};
-
 enum class Outcome { Received, ZeroQuantity, TakenElsewhere };
 
 // Receives one chosen line into the order, one action: the line claimed (chosen → received),
@@ -41,6 +34,6 @@ enum class Outcome { Received, ZeroQuantity, TakenElsewhere };
 // decimals, so a half is a half), the order's
 // warehouse row raised, every row of the item and its cost_price repriced, its shift records
 // marked accounted. A line of quantity 0 or one no longer chosen is left as it is.
-Outcome receiveLine(TDataModule6 &dm, qint64 orderId, qint64 lineId, Cost *written = nullptr);
+Outcome receiveLine(TDataModule6 &dm, qint64 orderId, qint64 lineId);
 
 }  // namespace goodsreceipt

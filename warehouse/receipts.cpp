@@ -228,8 +228,7 @@ void TForm37::Button3Click()
         if (m_ds.isEmpty())
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
-        if (dm().scalar(sql::Sql("select count(si.id) as cnt from stk_stocks.spec_in si where si.id_stock_in = ")
-                        << sql::key(id) << " and si.accept=true").toInt() > 0) {
+        if (stockmoves::hasAcceptedLines(dm(), id)) {
             shell().error(this, QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
             return;
         }

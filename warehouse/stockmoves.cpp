@@ -51,14 +51,19 @@ double acceptLine(TDataModule6 &dm, qint64 lineId)
     return average;
 }
 
+bool hasAcceptedLines(TDataModule6 &dm, qint64 orderId)
+{
+    return dm.scalar(sql::Sql("select count(si.id) as cnt from stk_stocks.spec_in si where si.id_stock_in = ")
+                     << sql::key(orderId) << " and si.accept=true").toInt() > 0;
+}
+
 void deleteOrder(TDataModule6 &dm, qint64 orderId)
 {
     dm.transaction([&] {
         // the order is locked first: an acceptance of one of its lines waits or has finished
         if (!dm.select(sql::Sql("select id from stk_stocks.stock_in where id=") << sql::key(orderId) << " for update").next())
             throw ConflictError(QStringLiteral("Ордер уже удалил другой пользователь."));
-        if (dm.scalar(sql::Sql("select count(si.id) as cnt from stk_stocks.spec_in si where si.id_stock_in = ")
-                      << sql::key(orderId) << " and si.accept=true").toInt() > 0)
+        if (hasAcceptedLines(dm, orderId))
             throw UserError(QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
         dm.execute(sql::Sql("update stk_purchase.purchase_spec set state=1 where state=2 and id in (select "
                             "id_purchase_spec from stk_stocks.spec_in where id_stock_in=") << sql::key(orderId) << ")");

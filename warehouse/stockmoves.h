@@ -16,6 +16,9 @@ namespace stockmoves {
 // ConflictError; C + q ≤ 0 a UserError, nothing written.
 double acceptLine(TDataModule6 &dm, qint64 lineId);
 
+// Whether an order has lines accepted into stock (then it cannot be deleted).
+bool hasAcceptedLines(TDataModule6 &dm, qint64 orderId);
+
 // Deletes a receipt order none of whose lines is accepted; its lines taken from purchase
 // requests go back to "Закупка".
 void deleteOrder(TDataModule6 &dm, qint64 orderId);
