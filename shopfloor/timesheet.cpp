@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -115,12 +114,9 @@ TForm19::TForm19(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
         if (i == 0) {
             Button1 = new QPushButton(QStringLiteral("Перестроить"), this);
             Button2 = new QPushButton(QStringLiteral("Excel"), this);
-            PB = new QProgressBar(this);
-            PB->setVisible(false);
             auto *h = new QHBoxLayout;
             h->addWidget(Button1);
             h->addWidget(Button2);
-            h->addWidget(PB, 1);
             h->addStretch();
             v->addLayout(h);
         }
@@ -224,12 +220,6 @@ void TForm19::Button5Click() { ComboChange(); }
 void TForm19::Button1Click()
 {
     guard([this] {
-        PB->setRange(0, 0);
-        PB->setVisible(true);
-        struct Hide {
-            QProgressBar *pb;
-            ~Hide() { pb->setVisible(false); }
-        } hide{PB};
         timesheet::rebuild(*m_ctx.dm, month(), year());
         openLists();
     });

@@ -5,7 +5,6 @@
 class DBGridEh;
 class Dataset;
 class QComboBox;
-class QProgressBar;
 class QTabWidget;
 class TDataModule6;
 
@@ -33,7 +32,7 @@ public:
     DBGridEh *DBGrid1, *DBGrid2, *DBGrid3;
     QPushButton *Button1;  // "Перестроить"
     QPushButton *Button2;  // "Excel"
-    QProgressBar *PB;
+    // No progress bar: the rebuild is one statement for the month, nothing to count day by day.
 
     int month() const;
     int year() const;
