@@ -235,8 +235,7 @@ void TForm1::ClearDatabaseClick()
             dm.Control.close();
             dm.Control.setSql(QStringLiteral(
                 "SELECT truncate_tables('mnf_app');\n"
-                "truncate table mnf_proc_tech.tp_operation;truncate table accounts_dep.smena;truncate table "
-                "accounts_dep.h_tabel;truncate table accounts_dep.person_temp;SELECT "
+                "truncate table mnf_proc_tech.tp_operation;SELECT truncate_tables('accounts_dep');SELECT "
                 "truncate_tables('stk_stocks');SELECT truncate_tables('stk_purchase');"));
             dm.Control.open();
             dm.Control.close();

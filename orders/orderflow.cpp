@@ -342,14 +342,15 @@ void resetWork(TDataModule6 &dm, qint64 lineId)
         };
         QList<Cell> cells;
         QSqlQuery c = dm.select(sql::Sql("select distinct w_id, data, smena from accounts_dep.smena where id_doc_item=")
-                                << sql::key(lineId) << " and data is not null");
+                                << sql::key(lineId) << " and data is not null and w_id is not null order by w_id, data, smena");
         while (c.next())
             cells.append({c.value(0), c.value(1).toDate(), c.value(2)});
         const sql::Sql records = sql::Sql("(select id from accounts_dep.smena where id_doc_item=") << sql::key(lineId) << ")";
         dm.execute(sql::Sql("delete from accounts_dep.smena_gds_use where id_smena in ") << records);
         dm.execute(sql::Sql("delete from accounts_dep.person_temp where id_smena in ") << records);
         dm.execute(sql::Sql("delete from accounts_dep.smena where id_doc_item=") << sql::key(lineId));
-        // each touched day cell: the hours of the worker's records that remain (the server's booking)
+        // each touched day cell: the hours of the worker's records that remain (the server's booking),
+        // in the order every booking of several cells keeps
         for (const Cell &cell : cells)
             dm.execute(sql::Sql("select accounts_dep.book_h_tabel(") << sql::key(cell.worker) << ", "
                        << sql::date(cell.day) << ", " << sql::key(cell.shift) << ")");

@@ -24,21 +24,33 @@ END $$;
 
 -- Books one worker's timesheet cell: the day's hours of a date and shift become the sum of the
 -- worker's shift records of that date and shift. Creates the month's row when missing.
+-- Bookings of one cell queue on the month's row before they sum: each sums in a statement of
+-- its own, after the booking before it committed, so whatever order two workstations' records
+-- and bookings come in, the last booking writes every committed record's hours. The row is
+-- inserted first (waiting for one being inserted, and for a rebuild of the month, which holds
+-- the table) and only then claimed. A caller booking several cells books them in the order
+-- worker, date, shift, so two callers never wait crosswise.
 CREATE FUNCTION accounts_dep.book_h_tabel(p_w_id integer, p_data date, p_smena integer) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
+    v_id    integer;
     v_hours integer;
     v_col   text := 'd' || extract(day FROM p_data)::int;
     v_m     integer := extract(month FROM p_data)::int;
     v_y     integer := extract(year FROM p_data)::int;
 BEGIN
+    LOOP
+        INSERT INTO accounts_dep.h_tabel (w_id, month, year, smena)
+             VALUES (p_w_id, v_m, v_y, p_smena)
+        ON CONFLICT (w_id, smena, month, year) DO NOTHING;
+        SELECT id INTO v_id FROM accounts_dep.h_tabel
+         WHERE w_id = p_w_id AND month = v_m AND year = v_y AND smena = p_smena
+           FOR UPDATE;
+        EXIT WHEN FOUND;
+    END LOOP;
     SELECT coalesce(sum(time), 0) INTO v_hours FROM accounts_dep.smena
      WHERE w_id = p_w_id AND data = p_data AND smena = p_smena;
-    INSERT INTO accounts_dep.h_tabel (w_id, month, year, smena)
-         VALUES (p_w_id, v_m, v_y, p_smena)
-    ON CONFLICT (w_id, smena, month, year) DO NOTHING;
-    EXECUTE format('UPDATE accounts_dep.h_tabel SET %I = $1 WHERE w_id = $2 AND month = $3 AND year = $4 AND smena = $5', v_col)
-      USING v_hours, p_w_id, v_m, v_y, p_smena;
+    EXECUTE format('UPDATE accounts_dep.h_tabel SET %I = $1 WHERE id = $2', v_col) USING v_hours, v_id;
 END $$;
 
 -- Divides one shift record among its worker and the brigade listed for it in person_temp.

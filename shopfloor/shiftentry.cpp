@@ -242,7 +242,11 @@ void TForm11::Button3Click()
 void TForm11::Button1Click()
 {
     guard([this] {
-        if (Edit1->text().trimmed().isEmpty() || Edit3->text().trimmed().isEmpty() || worker_id == 0
+        // as leaving the boxes does: an empty count is 0 (hours without finished pieces)
+        for (QLineEdit *e : std::initializer_list<QLineEdit *>{Edit3, Edit4, Edit6})
+            if (e->text().trimmed().isEmpty())
+                e->setText(QStringLiteral("0"));
+        if (Edit1->text().trimmed().isEmpty() || worker_id == 0
             || (Tag == ModeNew && LCB_id_doc_item->keyId() == 0)) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
@@ -260,7 +264,8 @@ void TForm11::Button1Click()
         r.hours = Edit6->text();
         r.day = DTimeP->date();
         r.shift = m_ctx.session.cur_smena;
-        rec_id = shiftwork::saveNew(*m_ctx.dm, r);
+        const shiftwork::Saved saved = shiftwork::saveNew(*m_ctx.dm, r);
+        rec_id = saved.id;
         brigade_lead_id = worker_id;
         Label10->setText(QString::number(rec_id));
         Button5->setEnabled(true);
@@ -268,6 +273,8 @@ void TForm11::Button1Click()
         fio_smena_gds->setParam(QStringLiteral("s_id"), rec_id);
         fio_smena_gds->open();
         setEntering(false);
+        if (!saved.shortage.isEmpty())
+            shell().warning(this, saved.shortage);
     });
 }
 
@@ -290,12 +297,24 @@ void TForm11::Button7Click()
         const PickResult r = staff ? staff->pick(this, 11) : PickResult();
         if (!r.done || r.id == brigade_lead_id)  // the record's own worker is in the brigade already
             return;
-        m_ctx.dm->transaction([&] {
-            m_ctx.dm->execute(sql::Sql("insert into accounts_dep.person_temp(id_smena, id_person) values(") << sql::key(rec_id)
-                              << ", " << sql::key(r.id) << ")");
-        });
+        if (!storeBrigade([&] {
+                m_ctx.dm->execute(sql::Sql("insert into accounts_dep.person_temp(id_smena, id_person) values(")
+                                  << sql::key(rec_id) << ", " << sql::key(r.id) << ")");
+            }))
+            return;
         fio_smena_gds->reopen();
     });
+}
+
+bool TForm11::storeBrigade(const std::function<void()> &statement)
+{
+    try {
+        m_ctx.dm->transaction(statement);
+        return true;
+    } catch (const SqlError &e) {
+        shell().error(this, QStringLiteral("Невозможно сохранить данные в БД!\n\n") + e.text());
+        return false;
+    }
 }
 
 void TForm11::Button8Click()
@@ -316,9 +335,10 @@ void TForm11::Button9Click()
     guard([this] {
         if (rec_id == 0)
             return;
-        m_ctx.dm->transaction([&] {
-            m_ctx.dm->execute(sql::Sql("select accounts_dep.divide_between_person(") << sql::key(rec_id) << ")");
-        });
+        if (!storeBrigade([&] {
+                m_ctx.dm->execute(sql::Sql("select accounts_dep.divide_between_person(") << sql::key(rec_id) << ")");
+            }))
+            return;  // the brigade stays named: "Сохранить" again, or "Выход" drops it
         accept();
     });
 }

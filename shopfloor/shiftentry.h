@@ -2,6 +2,7 @@
 #include "ui/form.h"
 
 #include <QDate>
+#include <functional>
 
 class Dataset;
 class DateEdit;
@@ -63,6 +64,9 @@ protected:
 
 private:
     void showPending();
+    // A brigade statement in its own action; a server refusal reads "Невозможно сохранить данные
+    // в БД!" with the reason below it. False when it was refused.
+    bool storeBrigade(const std::function<void()> &statement);
     void setEntering(bool entering);
     AppContext &m_ctx;
     double m_price = 0;

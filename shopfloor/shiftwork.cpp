@@ -4,7 +4,9 @@
 #include "core/errors.h"
 #include "core/values.h"
 
+#include <QHash>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace shiftwork {
@@ -13,13 +15,33 @@ namespace {
 
 using values::round6;
 
-int wholeIn(const QString &typed, int low, int high, const QString &refusal)
+// A whole number typed into a box, within low…high.
+int wholeIn(const QString &typed, int low, double high, const QString &refusal)
 {
-    bool ok = false;
-    const int n = typed.trimmed().isEmpty() ? 0 : typed.trimmed().toInt(&ok);
-    if ((!ok && !typed.trimmed().isEmpty()) || n < low || n > high)
+    const QString t = typed.trimmed();
+    bool ok = true;
+    const int n = t.isEmpty() ? 0 : t.toInt(&ok);
+    if (!ok || n < low || n > high)
         throw UserError(refusal);
     return n;
+}
+
+// The pieces as typed: empty is 0 (hours without finished pieces: set-up, repair); no more
+// decimals than the 6 the journal keeps.
+QString piecesText(const QString &typed)
+{
+    const QString qty = sql::decimalText(typed);
+    if (qty.startsWith(QLatin1Char('-')) && qty.toDouble() != 0)
+        throw UserError(QStringLiteral("Кол-во не может быть меньше нуля."));
+    const qsizetype point = qty.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        qsizetype last = qty.size() - 1;
+        while (last > point && qty.at(last) == QLatin1Char('0'))
+            --last;
+        if (last - point > 6)
+            throw UserError(QStringLiteral("Кол-во: не больше 6 знаков после запятой."));
+    }
+    return qty;
 }
 
 void book(TDataModule6 &dm, const QVariant &worker, const QDate &day, const QVariant &shift)
@@ -28,44 +50,138 @@ void book(TDataModule6 &dm, const QVariant &worker, const QDate &day, const QVar
                << sql::key(shift) << ")");
 }
 
-// Takes `amount` of an item from the line's issued rows, from the warehouse each was issued
-// from, never more than was issued.
-void writeOff(TDataModule6 &dm, qint64 line, qint64 item, double amount)
-{
-    if (item == 0 || amount <= 0)
-        return;
-    QSqlQuery rows = dm.select(sql::Sql("select id, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out where "
-                                        "id_app_spec=") << sql::key(line) << " and id_gds=" << sql::key(item)
-                               << " and accept order by id for update");
-    double left = round6(amount);
-    while (rows.next() && left > 1e-9) {
-        const double part = std::min(left, round6(values::number(rows.value(2))));
-        if (part <= 0)
-            continue;
-        dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::number(part) << ", count=count-"
-                   << sql::number(part) << " WHERE id_ii=" << sql::key(item) << " and id_stock="
-                   << sql::key(rows.value(1)));
-        dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+") << sql::number(part)
-                   << " WHERE id=" << sql::key(rows.value(0)));
-        left = round6(left - part);
+// A quantity of stock exactly as the columns keep it (6 decimals).
+sql::Value quantity(double d) { return sql::decimal(QString::number(round6(d), 'f', 6)); }
+
+QString shown(double d) { return values::exactDecimal(QString::number(round6(d), 'f', 6)).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+// The write-off of the route's first task. What the line was issued comes first, from the
+// warehouse each row was issued from; what a raised norm needs beyond it comes from the free
+// stock (count less reserve) of those warehouses and is added to the issue row, so the row
+// still tells what the line took (a work reset returns it) and its material cost follows. What
+// no warehouse has is left for the master to settle; stock never goes below zero.
+class WriteOff {
+public:
+    WriteOff(TDataModule6 &dm, qint64 line) : m_dm(dm), m_line(line)
+    {
+        // issue rows, then their stock rows in one statement by id: the lock order of every
+        // stock move, so a reservation or another line's write-off never waits crosswise
+        QSqlQuery rows = dm.select(sql::Sql("select id, id_gds, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out "
+                                            "where id_app_spec=") << sql::key(line) << " and accept order by id for update");
+        while (rows.next())
+            m_issues.append({values::keyOf(rows.value(0)), values::keyOf(rows.value(1)), values::keyOf(rows.value(2)),
+                             round6(values::number(rows.value(3)))});
+        QSqlQuery stock = dm.select(sql::Sql("select s.id, s.id_stock, s.id_ii, s.count, s.reserve from stk_stocks.stock s "
+                                             "where (s.id_stock, s.id_ii) in (select so.id_stock_out, so.id_gds from "
+                                             "stk_stocks.spec_out so where so.id_app_spec=") << sql::key(line)
+                                    << " and so.accept) order by s.id for update of s");
+        while (stock.next())
+            m_stock.insert({values::keyOf(stock.value(1)), values::keyOf(stock.value(2))},
+                           {values::keyOf(stock.value(0)), round6(values::number(stock.value(3))),
+                            round6(values::number(stock.value(4)))});
     }
-    if (left > 1e-9)
-        throw UserError(QStringLiteral("Со склада по строке выдано меньше ТМЦ, чем нужно списать (не хватает %1): "
-                                       "запись не сохранена.").arg(left));
-}
+
+    // Takes `amount` of an item; returns what could not be taken.
+    double take(qint64 item, double amount)
+    {
+        double left = round6(amount);
+        if (item == 0 || left <= 0)
+            return 0;
+        for (Issue &i : m_issues) {
+            Stock *s = stockOf(i, item);
+            const double part = s ? round6(std::min({left, i.left, s->count, s->reserve})) : 0;
+            if (part <= 0)
+                continue;
+            m_dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << quantity(part) << ", count=count-"
+                         << quantity(part) << " WHERE id=" << sql::key(s->id));
+            m_dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+") << quantity(part)
+                         << " WHERE id=" << sql::key(i.id));
+            s->count = round6(s->count - part);
+            s->reserve = round6(s->reserve - part);
+            i.left = round6(i.left - part);
+            left = round6(left - part);
+        }
+        for (Issue &i : m_issues) {
+            Stock *s = stockOf(i, item);
+            const double part = s ? round6(std::min(left, s->count - s->reserve)) : 0;
+            if (part <= 0)
+                continue;
+            m_dm.execute(sql::Sql("UPDATE stk_stocks.stock SET count=count-") << quantity(part) << " WHERE id="
+                         << sql::key(s->id));
+            m_dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET cnt_gds=cnt_gds+") << quantity(part)
+                         << ", cnt_written=cnt_written+" << quantity(part) << " WHERE id=" << sql::key(i.id));
+            s->count = round6(s->count - part);
+            left = round6(left - part);
+            m_grown = true;
+        }
+        return left;
+    }
+
+    // The line's material cost counts what its rows were issued, as the launch set it.
+    void finish()
+    {
+        if (m_grown)
+            m_dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET gds_price=(select coalesce(sum((so.price*so.cnt_gds)::t_money), 0) "
+                                  "from stk_stocks.spec_out so where so.id_app_spec=") << sql::key(m_line) << ") WHERE id="
+                         << sql::key(m_line));
+    }
+
+    // "«Лист» — 5 кг (склад «Склад 2»)"
+    QString describe(qint64 item, double lacking)
+    {
+        QSqlQuery ii = m_dm.select(sql::Sql("select ii.marka, coalesce(m.s_identification, '') from "
+                                            "cmn_inventory_items.inventory_items ii left join cmn_msm.msm m on m.id = ii.id_msm "
+                                            "where ii.id=") << sql::key(item));
+        const bool known = ii.next();
+        QString text = QStringLiteral("«%1» — %2").arg(known ? ii.value(0).toString().trimmed() : QString::number(item),
+                                                        shown(lacking));
+        if (known && !ii.value(1).toString().trimmed().isEmpty())
+            text += QLatin1Char(' ') + ii.value(1).toString().trimmed();
+        QStringList warehouses;
+        QSqlQuery d = m_dm.select(sql::Sql("select d.s_caption from cmn_department.department d where d.id in (select "
+                                           "so.id_stock_out from stk_stocks.spec_out so where so.id_app_spec=")
+                                  << sql::key(m_line) << " and so.id_gds=" << sql::key(item) << ") order by d.s_caption");
+        while (d.next())
+            warehouses << QStringLiteral("«%1»").arg(d.value(0).toString().trimmed());
+        if (!warehouses.isEmpty())
+            text += QStringLiteral(" (склад %1)").arg(warehouses.join(QStringLiteral(", ")));
+        return text;
+    }
+
+private:
+    struct Issue {
+        qint64 id, item, warehouse;
+        double left;  // issued and not yet written off
+    };
+    struct Stock {
+        qint64 id;
+        double count, reserve;
+    };
+    Stock *stockOf(const Issue &i, qint64 item)
+    {
+        if (i.item != item)
+            return nullptr;
+        auto it = m_stock.find({i.warehouse, item});
+        return it == m_stock.end() ? nullptr : &it.value();
+    }
+    TDataModule6 &m_dm;
+    qint64 m_line;
+    QList<Issue> m_issues;
+    QHash<QPair<qint64, qint64>, Stock> m_stock;  // (warehouse, item)
+    bool m_grown = false;
+};
 
 }  // namespace
 
-qint64 saveNew(TDataModule6 &dm, const NewRecord &r)
+Saved saveNew(TDataModule6 &dm, const NewRecord &r)
 {
-    const double q = sql::decimalText(r.qty).toDouble();
-    if (q <= 0)
-        throw UserError(QStringLiteral("Количество должно быть больше нуля."));
-    const int rejects = wholeIn(r.rejects, 0, int(std::floor(q)), QStringLiteral("Брак — целое число от 0 до количества."));
+    const QString qty = piecesText(r.qty);
+    const double q = qty.toDouble();
+    const int rejects = wholeIn(r.rejects, 0, q, QStringLiteral("Брак — целое число от 0 до количества."));
     const int hours = wholeIn(r.hours, 0, 24, QStringLiteral("Часы — целое число от 0 до 24."));
     if (r.worker == 0)
         throw UserError(QStringLiteral("Все поля должны быть заполнены!"));
-    qint64 id = 0;
+    Saved saved;
     dm.transaction([&] {
         QSqlQuery l = dm.select(sql::Sql("select as1.id_app_doc, as1.id_ii, as1.state, as1.id_ral, ii.massa, ii.ral_cons from "
                                          "mnf_app.app_spec as1 join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii "
@@ -85,20 +201,32 @@ qint64 saveNew(TDataModule6 &dm, const NewRecord &r)
         if (q > values::number(t.value(3)) + 1e-9)
             throw UserError(QStringLiteral("Количество изделий не может быть больше требуемого!"));
         const qint64 material = values::keyOf(t.value(6));
-        const QString qty = sql::decimalText(r.qty);
         const QString first = t.value(5).toString().trimmed();
-        if (first == QLatin1String("1") || first.startsWith(QLatin1Char('t'), Qt::CaseInsensitive)) {
+        const double materialNeed = values::number(l.value(4)) * q, paintNeed = values::number(l.value(5)) * q;
+        const qint64 paint = values::keyOf(l.value(3));
+        if ((first == QLatin1String("1") || first.startsWith(QLatin1Char('t'), Qt::CaseInsensitive))
+            && (round6(materialNeed) > 0 || round6(paintNeed) > 0)) {
             // the route's first task takes the material and the paint
-            writeOff(dm, r.line, material, values::number(l.value(4)) * q);
-            writeOff(dm, r.line, values::keyOf(l.value(3)), values::number(l.value(5)) * q);
+            WriteOff off(dm, r.line);
+            QStringList lacking;
+            const std::pair<qint64, double> needs[] = {{material, materialNeed}, {paint, paintNeed}};
+            for (const auto &[item, need] : needs)
+                if (const double left = off.take(item, need); left > 0)
+                    lacking << off.describe(item, left);
+            off.finish();
+            if (!lacking.isEmpty())
+                saved.shortage = QStringLiteral("Запись сохранена, но для списания по норме не хватило ТМЦ: %1. Списано всё, "
+                                                "что было выдано по строке и свободно на складе отгрузки; сообщите "
+                                                "кладовщику о недостаче.")
+                                     .arg(lacking.join(QStringLiteral("; ")));
         }
-        id = dm.scalar(sql::Sql("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
-                                "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
-                       << sql::key(r.worker) << ", " << sql::key(l.value(1)) << ", " << sql::key(t.value(2)) << ", "
-                       << sql::decimal(values::exactDecimal(t.value(4))) << ", " << sql::decimal(qty) << ", "
-                       << sql::integer(rejects) << ", " << sql::date(r.day) << ", " << sql::integer(r.shift) << ", 0, "
-                       << sql::integer(hours) << ", now(), 'no', 0, " << sql::key(l.value(0)) << ", " << sql::key(r.line)
-                       << ", 0, " << sql::key(material) << ", 0) returning id").toLongLong();
+        saved.id = dm.scalar(sql::Sql("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
+                                      "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
+                             << sql::key(r.worker) << ", " << sql::key(l.value(1)) << ", " << sql::key(t.value(2)) << ", "
+                             << sql::decimal(values::exactDecimal(t.value(4))) << ", " << sql::decimal(qty) << ", "
+                             << sql::integer(rejects) << ", " << sql::date(r.day) << ", " << sql::integer(r.shift) << ", 0, "
+                             << sql::integer(hours) << ", now(), 'no', 0, " << sql::key(l.value(0)) << ", " << sql::key(r.line)
+                             << ", 0, " << sql::key(material) << ", 0) returning id").toLongLong();
         book(dm, r.worker, r.day, r.shift);
         dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=done+") << sql::decimal(qty) << " WHERE id="
                    << sql::key(t.value(0)));
@@ -113,7 +241,7 @@ qint64 saveNew(TDataModule6 &dm, const NewRecord &r)
                 dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET state=3 WHERE id=") << sql::key(r.line));
         }
     });
-    return id;
+    return saved;
 }
 
 void change(TDataModule6 &dm, qint64 recordId, qint64 worker, const QString &hoursTyped)
@@ -130,10 +258,12 @@ void change(TDataModule6 &dm, qint64 recordId, qint64 worker, const QString &hou
             throw ConflictError(QStringLiteral("Запись уже принята: изменить её нельзя."));
         dm.execute(sql::Sql("update accounts_dep.smena set w_id=") << sql::key(worker) << ", time=" << sql::integer(hours)
                    << ", vvod=now() where id=" << sql::key(recordId));
+        // both workers' cells, the lower worker first as every booking of several cells
         const QDate day = s.value(1).toDate();
-        book(dm, s.value(0), day, s.value(2));
-        if (values::keyOf(s.value(0)) != worker)
-            book(dm, worker, day, s.value(2));
+        const qint64 before = values::keyOf(s.value(0));
+        if (before != 0 && before != worker)
+            book(dm, std::min(before, worker), day, s.value(2));
+        book(dm, before != 0 ? std::max(before, worker) : worker, day, s.value(2));
     });
 }
 

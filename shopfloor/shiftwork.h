@@ -18,11 +18,20 @@ struct NewRecord {
     int shift = 1;  // 1..3, 4 = overtime
 };
 
+struct Saved {
+    qint64 id = 0;
+    // What the write-off could not find (a norm raised after launch and no free stock left),
+    // for the master; empty when everything was written off.
+    QString shortage;
+};
+
 // Records work on the line's next pending task (lowest number first): the record, the worker's
 // timesheet cell, the task's and the line's progress (the line's counter starts again for the
 // next task; state 3 when none is left) and, on the route's first task, the write-off of the
-// line's material and paint from the warehouses they were issued from. Returns the record id.
-qint64 saveNew(TDataModule6 &dm, const NewRecord &r);
+// line's material and paint: what was issued for the line first, then the free stock of the
+// warehouses it was issued from. A shortage never stops the record. An empty quantity is 0:
+// hours without finished pieces.
+Saved saveNew(TDataModule6 &dm, const NewRecord &r);
 
 // Changes a record's worker and hours; the timesheet cells of the record's own date and shift
 // are booked again for the old worker and the new one.

@@ -253,6 +253,30 @@ private slots:
         QCOMPARE(list->dataset().recordCount(), rows);
     }
 
+    // "Очистить базу" leaves no row in any table of the operational schemas (the material use of
+    // the journal included) nor in the work tasks, whatever tables those schemas hold.
+    void clearingLeavesNoOperationalRow()
+    {
+        makeMain(TestDb::demo());
+        db->exec(QStringLiteral("insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) select id, 1, 2 from "
+                                "accounts_dep.smena;"
+                                "insert into accounts_dep.person_temp(id_smena, id_person) select id, w_id from accounts_dep.smena"));
+        const QString tables = QStringLiteral(
+            "select string_agg(schemaname||'.'||tablename, ' ' order by schemaname, tablename) from pg_tables where schemaname "
+            "in ('mnf_app', 'accounts_dep', 'stk_stocks', 'stk_purchase') or (schemaname, tablename) = ('mnf_proc_tech', "
+            "'tp_operation')");
+        const QStringList operational = one(tables).split(QLatin1Char(' '));
+        QVERIFY(operational.contains(QStringLiteral("accounts_dep.smena_gds_use")));
+        QVERIFY(count(QStringLiteral("select count(*) from accounts_dep.smena_gds_use")) > 0);
+        const int persons = count(QStringLiteral("select count(*) from cmn_contractor.person"));
+        sh->answers << true;
+        main->entry(QStringLiteral("База/Очистить базу"))->trigger();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        for (const QString &t : operational)
+            QVERIFY2(count(QStringLiteral("select count(*) from ") + t) == 0, qPrintable(t));
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.person")), persons);
+    }
+
     // --- two workstations, one row --------------------------------------------------------------
 
     void twoWorkstationsOneRow_data()

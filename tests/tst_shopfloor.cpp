@@ -5,7 +5,9 @@
 #include "shopfloor/shiftentry.h"
 #include "ui/listform.h"
 #include "ui/widgets.h"
+#include "orders/orderflow.h"
 #include "shopfloor/shiftwork.h"
+#include "shopfloor/timesheet.h"
 #include "ui/grid.h"
 
 #include <QCheckBox>
@@ -152,13 +154,28 @@ private slots:
         QTest::addColumn<QString>("qty");
         QTest::addColumn<QString>("rejects");
         QTest::addColumn<QString>("hours");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("the whole need") << "5" << "1" << "8" << "";
-        QTest::newRow("one more") << "6" << "0" << "8" << "Количество изделий не может быть больше требуемого!";
-        QTest::newRow("nothing") << "0" << "0" << "8" << "Количество должно быть больше нуля.";
-        QTest::newRow("more rejects than pieces") << "2" << "3" << "8" << "Брак — целое число от 0 до количества.";
-        QTest::newRow("a day has 24 hours") << "2" << "0" << "25" << "Часы — целое число от 0 до 24.";
-        QTest::newRow("not a number") << "2,5,1" << "0" << "8" << "«2,5,1» не является числом.";
+        QTest::addColumn<QString>("refusal");  // empty: saved
+        QTest::addColumn<QString>("stored");   // the record's kol_vo/brak/time when saved
+        QTest::newRow("the whole need") << "5" << "1" << "8" << "" << "5/1/8";
+        QTest::newRow("one more") << "6" << "0" << "8" << "Количество изделий не может быть больше требуемого!" << "";
+        QTest::newRow("hours without pieces") << "0" << "0" << "8" << "" << "0/0/8";
+        QTest::newRow("an empty count is 0") << "" << "" << "3" << "" << "0/0/3";
+        QTest::newRow("a fraction") << "2,5" << "2" << "0" << "" << "2.5/2/0";
+        QTest::newRow("rejects without pieces") << "0" << "1" << "8" << "Брак — целое число от 0 до количества." << "";
+        QTest::newRow("more rejects than pieces") << "2" << "3" << "8" << "Брак — целое число от 0 до количества." << "";
+        QTest::newRow("rejects past a fraction") << "2,5" << "3" << "8" << "Брак — целое число от 0 до количества." << "";
+        QTest::newRow("rejects past a whole number") << "2" << "99999999999" << "8" << "Брак — целое число от 0 до количества." << "";
+        QTest::newRow("negative rejects") << "2" << "-1" << "8" << "Брак — целое число от 0 до количества." << "";
+        QTest::newRow("a whole day") << "1" << "0" << "24" << "" << "1/0/24";
+        QTest::newRow("a day has 24 hours") << "2" << "0" << "25" << "Часы — целое число от 0 до 24." << "";
+        QTest::newRow("negative hours") << "2" << "0" << "-1" << "Часы — целое число от 0 до 24." << "";
+        QTest::newRow("negative pieces") << "-1" << "0" << "8" << "Кол-во не может быть меньше нуля." << "";
+        QTest::newRow("10^15 pieces") << "1000000000000000" << "0" << "8" << "Количество изделий не может быть больше требуемого!" << "";
+        QTest::newRow("10^15 pieces, rejects too") << "1000000000000000" << "7" << "8"
+                                                   << "Количество изделий не может быть больше требуемого!" << "";
+        QTest::newRow("below the stored precision") << "0,0000001" << "0" << "8" << "Кол-во: не больше 6 знаков после запятой." << "";
+        QTest::newRow("trailing zeros are no precision") << "1,50000000" << "0" << "8" << "" << "1.5/0/8";
+        QTest::newRow("not a number") << "2,5,1" << "0" << "8" << "«2,5,1» не является числом." << "";
     }
     void entryChecks()
     {
@@ -166,6 +183,7 @@ private slots:
         QFETCH(QString, rejects);
         QFETCH(QString, hours);
         QFETCH(QString, refusal);
+        QFETCH(QString, stored);
         launchedLine();
         QString met;
         try {
@@ -174,7 +192,14 @@ private slots:
             met = e.text();
         }
         QCOMPARE(met, refusal);
-        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena where id_doc_item=10")), refusal.isEmpty() ? 1 : 0);
+        QCOMPARE(one(QStringLiteral("select string_agg(kol_vo::float8||'/'||brak||'/'||time, ' ') from accounts_dep.smena "
+                                    "where id_doc_item=10")),
+                 stored);
+        QCOMPARE(one(QStringLiteral("select d10 from accounts_dep.h_tabel where w_id=1")), stored.section(QLatin1Char('/'), 2));
+        if (stored.startsWith(QLatin1String("0/"))) {  // nothing made: nothing written off, nothing advanced
+            QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("0"));
+            QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out")), QStringLiteral("0"));
+        }
     }
 
     // Through the route: the first task writes the material and paint off where they were issued,
@@ -193,7 +218,7 @@ private slots:
         QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out")), QStringLiteral("12.5"));
         QCOMPARE(one(QStringLiteral("select d10 from accounts_dep.h_tabel where w_id=1 and smena=1")), QStringLiteral("8"));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel")), 1);  // one row for the month
-        const qint64 last = shiftwork::saveNew(dm(), record(QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("1")));
+        const qint64 last = shiftwork::saveNew(dm(), record(QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("1"))).id;
         QCOMPARE(one(QStringLiteral("select done::float8||'/'||state from mnf_app.app_spec where id=10")), QStringLiteral("5/3"));
         QCOMPARE(one(QStringLiteral("select sum(count)::float8 from stk_stocks.stock where id_ii=1")), QStringLiteral("70"));  // later tasks take nothing
         QVERIFY_THROWS_EXCEPTION(ConflictError, shiftwork::saveNew(dm(), record(QStringLiteral("1"))));
@@ -219,6 +244,332 @@ private slots:
         QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out where id_gds=1")), QStringLiteral("6"));
     }
 
+    // A norm raised after launch never stops a record: the write-off takes what is left issued
+    // for the line, then free stock of the warehouse it was issued from (the issue row grows by
+    // it), and names what no warehouse had. Stock never goes below zero, and a work reset puts
+    // back exactly what was taken, reserved for the line. The sheet (item 1) lies at warehouse 2,
+    // 30 with 10 reserved for the line, 50 more at warehouse 1; the paint at warehouse 2, 4 with
+    // 2.5 reserved. "massa=…" and "ral=…" change the product's norms between records.
+    void raisedNormIsWrittenOff_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("stock");   // warehouse:item=count/reserve
+        QTest::addColumn<QString>("issued");  // cnt_gds/cnt_written of the sheet's and the paint's row
+        QTest::addColumn<QStringList>("lacking");
+        QTest::newRow("as launched") << QStringList{"5"} << "1:1=50/0 2:1=20/0 2:2=1.5/0" << "10/10 2.5/2.5" << QStringList{};
+        QTest::newRow("mass raised, free stock covers it") << QStringList{"massa=3", "5"} << "1:1=50/0 2:1=15/0 2:2=1.5/0"
+                                                           << "15/15 2.5/2.5" << QStringList{};
+        QTest::newRow("mass raised past the warehouse") << QStringList{"massa=7", "5"} << "1:1=50/0 2:1=0/0 2:2=1.5/0"
+                                                        << "30/30 2.5/2.5" << QStringList{"«Лист» — 5 кг (склад «Склад 2»)"};
+        QTest::newRow("paint raised past the warehouse") << QStringList{"ral=1,2", "5"} << "1:1=50/0 2:1=20/0 2:2=0/0"
+                                                         << "10/10 4/4" << QStringList{"«RAL 7035» — 2 кг (склад «Склад 2»)"};
+        QTest::newRow("both raised, a fraction short") << QStringList{"massa=6,1", "ral=0,9", "5"} << "1:1=50/0 2:1=0/0 2:2=0/0"
+                                                       << "30/30 4/4"
+                                                       << QStringList{"«Лист» — 0,5 кг", "«RAL 7035» — 0,5 кг"};
+        QTest::newRow("raised halfway") << QStringList{"3", "massa=3", "2"} << "1:1=50/0 2:1=18/0 2:2=1.5/0"
+                                        << "12/12 2.5/2.5" << QStringList{};
+        QTest::newRow("raised halfway, the last piece short") << QStringList{"4", "massa=30", "1"}
+                                                              << "1:1=50/0 2:1=0/0 2:2=1.5/0" << "30/30 2.5/2.5"
+                                                              << QStringList{"«Лист» — 8 кг"};
+        QTest::newRow("lowered: what is left stays reserved") << QStringList{"massa=1", "5"} << "1:1=50/0 2:1=25/5 2:2=1.5/0"
+                                                              << "10/5 2.5/2.5" << QStringList{};
+    }
+    void raisedNormIsWrittenOff()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, stock);
+        QFETCH(QString, issued);
+        QFETCH(QStringList, lacking);
+        launchedLine();
+        QString told;
+        int records = 0;
+        for (const QString &step : steps) {
+            if (step.contains(QLatin1Char('='))) {
+                const QString column = step.startsWith(QLatin1String("massa")) ? QStringLiteral("massa") : QStringLiteral("ral_cons");
+                db->exec(QStringLiteral("update cmn_inventory_items.inventory_items set %1=%2 where id=3")
+                             .arg(column, step.section(QLatin1Char('='), 1).replace(QLatin1Char(','), QLatin1Char('.'))));
+                continue;
+            }
+            const shiftwork::Saved saved = shiftwork::saveNew(dm(), record(step));
+            QVERIFY(saved.id > 0);
+            ++records;
+            told += saved.shortage;
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena where id_doc_item=10")), records);
+        QCOMPARE(one(QStringLiteral("select done::float8||'/'||state from mnf_app.app_spec where id=10")), QStringLiteral("0/2"));
+        const QString stockNow = QStringLiteral(
+            "select string_agg(id_stock||':'||id_ii||'='||count::float8||'/'||reserve::float8, ' ' order by id_stock, id_ii) "
+            "from stk_stocks.stock");
+        QCOMPARE(one(stockNow), stock);
+        QCOMPARE(one(QStringLiteral("select string_agg(cnt_gds::float8||'/'||cnt_written::float8, ' ' order by id) from "
+                                    "stk_stocks.spec_out")),
+                 issued);
+        QCOMPARE(told.isEmpty(), lacking.isEmpty());
+        for (const QString &item : lacking)
+            QVERIFY2(told.contains(item), qPrintable(told));
+        QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.stock where count < 0 or reserve < 0")), 0);
+        // the line's material cost follows what it was issued (the fixture's launch left it 0)
+        const QString sheet = issued.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('/'), 0, 0);
+        const QString paint = issued.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0);
+        const bool grown = sheet != QLatin1String("10") || paint != QLatin1String("2.5");
+        QCOMPARE(one(QStringLiteral("select gds_price::float8 from mnf_app.app_spec where id=10")),
+                 grown ? one(QStringLiteral("select sum(price*cnt_gds)::float8 from stk_stocks.spec_out")) : QStringLiteral("0"));
+        // the reset puts back what was taken, reserved for the line as its rows say
+        orderflow::resetWork(dm(), 10);
+        QCOMPARE(one(stockNow), QStringLiteral("1:1=50/0 2:1=30/%1 2:2=4/%2").arg(sheet, paint));
+    }
+
+    // Two masters writing off a raised norm from one warehouse at once: the free stock goes to
+    // one of them, the other is told; both records are saved and the stock stays at zero.
+    void raisedNormTwoMastersOneWarehouse()
+    {
+        launchedLine();
+        db->exec(QStringLiteral(
+            "insert into mnf_app.app_doc(id, id_jur_person, id_person) values (3,1,1);"
+            "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, state, accept) values (11,3,3,5,0,1,2,true);"
+            "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) values (11,1,1,5,1),(11,1,3,5,2);"
+            "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
+            "values (1,2,2,10,80,true,3,11);"
+            "update stk_stocks.stock set reserve=20 where id_stock=2 and id_ii=1;"  // 10 free
+            "update cmn_inventory_items.inventory_items set massa=4 where id=3"));  // 20 a line
+        shiftwork::NewRecord a = record(QStringLiteral("5")), b = record(QStringLiteral("5"), QStringLiteral("0"),
+                                                                      QStringLiteral("4"), 2);
+        b.line = 11;
+        QString f1, f2, told1, told2;
+        testenv::race(db->name(), QStringLiteral("select id from stk_stocks.stock where id_stock=2 and id_ii=1 for update"),
+                      [a, &told1](TDataModule6 &m) { told1 = shiftwork::saveNew(m, a).shortage; },
+                      [b, &told2](TDataModule6 &m) { told2 = shiftwork::saveNew(m, b).shortage; }, &f1, &f2);
+        QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));
+        QCOMPARE(int(told1.isEmpty()) + int(told2.isEmpty()), 1);
+        QVERIFY2((told1 + told2).contains(QStringLiteral("«Лист» — 10 кг")), qPrintable(told1 + told2));
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena")), 6);
+        QCOMPARE(one(QStringLiteral("select count::float8||'/'||reserve::float8 from stk_stocks.stock where id_stock=2 and "
+                                    "id_ii=1")),
+                 QStringLiteral("0/0"));
+        QCOMPARE(one(QStringLiteral("select sum(cnt_written)::float8 from stk_stocks.spec_out where id_gds=1")), QStringLiteral("30"));
+    }
+
+private:
+    // Every timesheet cell against its shift records: "w_id/shift/date: booked≠recorded" for each
+    // cell that differs, empty when all agree.
+    QString timesheetMismatches()
+    {
+        QString days;
+        for (int d = 1; d <= 31; ++d)
+            days += (d > 1 ? QStringLiteral(",") : QString()) + QStringLiteral("h.d%1").arg(d);
+        return one(QStringLiteral(
+                       "with booked as (select h.w_id, h.smena, make_date(h.year, h.month, d) as data, (array[%1])[d] as hours "
+                       "from accounts_dep.h_tabel h, generate_series(1, 31) d where d <= extract(day from make_date(h.year, "
+                       "h.month, 1) + interval '1 month' - interval '1 day')), recorded as (select w_id, smena, data, "
+                       "sum(time) as hours from accounts_dep.smena group by w_id, smena, data) select string_agg(w_id||'/'||"
+                       "smena||'/'||data||': '||coalesce(b.hours, 0)||'≠'||coalesce(r.hours, 0), ', ') from booked b full "
+                       "join recorded r using (w_id, smena, data) where coalesce(b.hours, 0) <> coalesce(r.hours, 0)")
+                       .arg(days));
+    }
+    // Every day cell that holds hours, as one text.
+    QString bookedCells()
+    {
+        QString days;
+        for (int d = 1; d <= 31; ++d)
+            days += (d > 1 ? QStringLiteral(",") : QString()) + QStringLiteral("h.d%1").arg(d);
+        return one(QStringLiteral("select string_agg(w_id||'/'||smena||'/'||year||'-'||month||'-'||d||'='||(array[%1])[d], ' ' "
+                                  "order by year, month, w_id, smena, d) from accounts_dep.h_tabel h, generate_series(1, 31) d "
+                                  "where (array[%1])[d] <> 0")
+                       .arg(days));
+    }
+
+private slots:
+    // Two workstations booking one timesheet cell: a save of worker 1 (4 h on line 20) against
+    // another save (3 h on line 21), a work reset of line 22 taking his 5 h away, a change of his
+    // record on line 22 from 2 h to 6 h, or the split of worker 2's 5 h record on line 22 with
+    // him. Lined up behind the rows each claims first, or behind the cell's month row itself
+    // (both past their own work and about to book), or on a month whose row neither finds yet;
+    // released together, again and again: after each, every cell equals its records' hours,
+    // and the month rebuilt gives the same cells.
+    void timesheetCellNeverLosesHours_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("save vs save, the month's row new") << "save" << "fresh" << 6;
+        for (const char *theirs : {"save", "work reset", "hours change", "brigade split"}) {
+            QTest::addRow("save vs %s, lined up on their claims", theirs) << theirs << "claims" << 6;
+            QTest::addRow("save vs %s, lined up on the cell", theirs) << theirs << "cell" << 2;
+        }
+    }
+    void timesheetCellNeverLosesHours()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(QString, hold);
+        QFETCH(int, rounds);
+        db->exec(QStringLiteral(
+            "insert into mnf_app.app_doc(id, id_jur_person, id_person) values (20,1,1),(21,1,1),(22,1,1);"
+            "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, state, accept) values "
+            "(20,20,4,1000,0,1,2,true),(21,21,4,1000,0,1,2,true),(22,22,4,1000,0,1,2,true);"
+            "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) values "
+            "(20,2,2,1000,1),(21,2,2,1000,1),(22,2,2,1000,1);"
+            "select accounts_dep.book_h_tabel(w_id, data, smena) from accounts_dep.smena"));
+        QCOMPARE(timesheetMismatches(), QString());
+        QSet<QPair<int, int>> months;
+        for (int round = 0; round < rounds; ++round) {
+            const QDate day = hold == QLatin1String("fresh") ? QDate(2030 + round, 3, 5) : QDate(2026, 11, 2 + round);
+            months.insert({day.month(), day.year()});
+            const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+            shiftwork::NewRecord mine;
+            mine.worker = 1;
+            mine.line = 20;
+            mine.qty = QStringLiteral("1");
+            mine.hours = QStringLiteral("4");
+            mine.day = day;
+            std::function<void(TDataModule6 &)> other;
+            QString claim = QStringLiteral("select 1 from mnf_app.app_spec a where a.id in (20, 21) for update");
+            if (theirs == QLatin1String("save")) {
+                shiftwork::NewRecord r = mine;
+                r.line = 21;
+                r.hours = QStringLiteral("3");
+                other = [r](TDataModule6 &m) { shiftwork::saveNew(m, r); };
+            } else if (theirs == QLatin1String("work reset")) {
+                db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, "
+                                        "id_doc, id_doc_item) values (1,4,2,5,1,'%1',1,5,22,22);"
+                                        "select accounts_dep.book_h_tabel(1, '%1', 1)").arg(date));
+                other = [](TDataModule6 &m) { orderflow::resetWork(m, 22); };
+                claim = QStringLiteral("select 1 from mnf_app.app_spec a where a.id in (20, 22) for update");
+            } else {
+                const bool split = theirs == QLatin1String("brigade split");
+                const qint64 rec = db->scalar(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, "
+                                                             "smena, time, id_doc, id_doc_item) values (%1,4,2,5,2,'%2',1,%3,"
+                                                             "22,22) returning id")
+                                                  .arg(split ? 2 : 1)
+                                                  .arg(date)
+                                                  .arg(split ? 5 : 2))
+                                       .toLongLong();
+                db->exec(QStringLiteral("select accounts_dep.book_h_tabel(%1, '%2', 1)").arg(split ? 2 : 1).arg(date));
+                if (split) {
+                    db->exec(QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person) values (%1, 1)").arg(rec));
+                    other = [rec](TDataModule6 &m) {
+                        m.transaction([&] { m.execute(sql::Sql("select accounts_dep.divide_between_person(") << sql::key(rec) << ")"); });
+                    };
+                } else {
+                    other = [rec](TDataModule6 &m) { shiftwork::change(m, rec, 1, QStringLiteral("6")); };
+                }
+                claim = QStringLiteral("select 1 from mnf_app.app_spec a, accounts_dep.smena s where a.id = 20 and s.id = %1 for "
+                                       "update").arg(rec);
+            }
+            if (hold == QLatin1String("cell")) {
+                db->exec(QStringLiteral("select accounts_dep.book_h_tabel(1, '%1', 1)").arg(date));
+                claim = QStringLiteral("select 1 from accounts_dep.h_tabel where w_id=1 and smena=1 and month=%1 and year=%2 for "
+                                       "update").arg(day.month()).arg(day.year());
+            }
+            QString f1, f2;
+            testenv::race(db->name(), claim, [mine](TDataModule6 &m) { shiftwork::saveNew(m, mine); }, other, &f1, &f2);
+            QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(QStringLiteral("round %1: %2 %3").arg(round).arg(f1, f2)));
+            QVERIFY2(timesheetMismatches().isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(timesheetMismatches())));
+            const int expected = 4 + (theirs == QLatin1String("save") ? 3 : theirs == QLatin1String("hours change") ? 6
+                                      : theirs == QLatin1String("brigade split") ? 5 : 0);
+            QCOMPARE(count(QStringLiteral("select sum(time) from accounts_dep.smena where w_id=1 and smena=1 and data='%1'")
+                               .arg(date)),
+                     expected);
+        }
+        // the month rebuilt from the records gives the cells the bookings gave
+        const QString booked = bookedCells();
+        for (const auto &[month, year] : months)
+            timesheet::rebuild(dm(), month, year);
+        QCOMPARE(bookedCells(), booked);
+    }
+
+    // The demo enterprise's shift records are in its timesheet from the start.
+    void demoRecordsAreBooked()
+    {
+        stop();
+        start(TestDb::demo());
+        QVERIFY(count(QStringLiteral("select count(*) from accounts_dep.smena")) > 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel")),
+                 count(QStringLiteral("select count(distinct (w_id, smena, extract(month from data))) from accounts_dep.smena")));
+        QCOMPARE(timesheetMismatches(), QString());
+    }
+
+    // The entry window: an emptied count saves hours without pieces; a raised norm's shortage is
+    // a warning over the window; a brigade statement the server refuses reads "Невозможно
+    // сохранить данные в БД!" with the reason below, and the brigade stays for another try.
+    void entryWindowTellsTheMaster()
+    {
+        launchedLine();
+        db->exec(QStringLiteral("insert into adm_role.roles(id, s_caption) values (1,'Рабочий');"
+                                "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Сварщик',1);"
+                                "insert into cmn_contractor.person(id, s_caption) values (3,'Сидоров С.С.');"
+                                "update cmn_contractor.person set id_staffpos=1, id_department=1, id_role=1"));
+        dm().setLockTimeout(300);
+        TForm45 *j = w<TForm45>();
+        j->FormShow();
+        j->DateT->setDate(QDate(2026, 12, 10));
+        auto pickPerson = [this](int id, const QString &deletedMeanwhile = QString()) {
+            inside<ListForm>([this, id, deletedMeanwhile](ListForm *l) {
+                QVERIFY(l->dataset().locate(QStringLiteral("id"), id));
+                if (!deletedMeanwhile.isEmpty())
+                    db->exec(deletedMeanwhile);
+                l->Button2Click();
+            });
+        };
+        auto chooseLine = [&](TForm11 *f) {
+            f->LCB_id_doc->setKeyValue(3);
+            f->ProductChange();
+            f->LCB_id_doc_item->setKeyValue(10);
+            f->LineChange();
+            pickPerson(1);
+            f->Button3Click();
+        };
+        inside<TForm11>([&](TForm11 *f) {
+            chooseLine(f);
+            f->Edit3->clear();  // set-up: hours, no pieces
+            f->Edit6->setText(QStringLiteral("2"));
+            f->Button1Click();
+            QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+            QVERIFY(f->rec_id > 0);
+            QCOMPARE(f->Edit3->text(), QStringLiteral("0"));
+        });
+        j->Button1Click();
+        db->exec(QStringLiteral("update cmn_inventory_items.inventory_items set massa=20 where id=3"));  // 2 pieces: 40 of 30
+        inside<TForm11>([&](TForm11 *f) {
+            chooseLine(f);
+            f->Edit3->setText(QStringLiteral("2"));
+            f->Edit6->setText(QStringLiteral("4"));
+            f->Button1Click();
+            QVERIFY(f->rec_id > 0);
+            QCOMPARE(sh->messages.size(), 1);
+            QCOMPARE(sh->messages.last().caption, QStringLiteral("Внимание"));
+            QCOMPARE(sh->messages.last().parent, f);
+            QVERIFY2(sh->lastText().contains(QStringLiteral("«Лист» — 10 кг (склад «Склад 2»)")), qPrintable(sh->lastText()));
+            pickPerson(3, QStringLiteral("delete from cmn_contractor.person where id=3"));
+            f->Button7Click();
+            QCOMPARE(sh->messages.size(), 2);
+            QVERIFY2(sh->lastText().startsWith(QStringLiteral("Невозможно сохранить данные в БД!\n\nВыбранная запись раздела "
+                                                              "«Работники» не найдена")),
+                     qPrintable(sh->lastText()));
+            QCOMPARE(f->fio_smena_gds->recordCount(), 0);
+            pickPerson(2);
+            f->Button7Click();
+            {
+                testenv::LockHolder other(db->name(), QStringLiteral("select id from accounts_dep.smena where id=%1 for update")
+                                                          .arg(f->rec_id));
+                f->Button9Click();
+            }
+            QCOMPARE(sh->messages.size(), 3);
+            QVERIFY2(sh->lastText().startsWith(QStringLiteral("Невозможно сохранить данные в БД!\n\nЗапись сейчас изменяет "
+                                                              "другой пользователь")),
+                     qPrintable(sh->lastText()));
+            QCOMPARE(f->fio_smena_gds->recordCount(), 1);
+            f->Button9Click();
+            QCOMPARE(sh->messages.size(), 3);
+        });
+        j->Button1Click();
+        QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||kol_vo::float8||':'||time, ' ' order by w_id, kol_vo) from "
+                                    "accounts_dep.smena where id_doc_item=10")),
+                 QStringLiteral("1:0:2 1:1:4 2:1:4"));
+        QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||d10, ' ' order by w_id) from accounts_dep.h_tabel")),
+                 QStringLiteral("1:6 2:4"));
+        QCOMPARE(one(QStringLiteral("select count::float8 from stk_stocks.stock where id_stock=2 and id_ii=1")), QStringLiteral("0"));
+    }
+
     // Material use of a record of 4 cabinets: sheet normed at 2 a piece (8), paint by the
     // product's colour quantity 0.25 (1); the rest of the norm offered, more asked, none refused,
     // two entries at once never both past the norm.
@@ -226,7 +577,7 @@ private slots:
     {
         launchedLine();
         db->exec(QStringLiteral("insert into cmn_gds_and_srv.gds_attr(i_id, f_color_qty) values (3, 0.25)"));
-        const qint64 rec = shiftwork::saveNew(dm(), record(QStringLiteral("4")));
+        const qint64 rec = shiftwork::saveNew(dm(), record(QStringLiteral("4"))).id;
         TForm11 *entry = w<TForm11>();
         TForm24 *f = entry->Form24;
         auto choose = [&](int material) {
