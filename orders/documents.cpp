@@ -139,12 +139,15 @@ void TForm41::Button3Click()
         if (m_ds.isEmpty())
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
-        if (dm().scalar(sql::Sql("select count(as2.id) as cnt from mnf_app.app_spec as2 where as2.id_app_doc  = ")
-                        << sql::key(id) << " and as2.state !=0").toInt() != 0) {
+        const orderflow::OrderLines lines = orderflow::linesOfOrder(dm(), id);
+        if (lines.inWork != 0) {
             shell().error(this, QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
             return;
         }
-        deleteCurrent(QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?"),
+        deleteCurrent(lines.stranded == 0
+                          ? QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?")
+                          : QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?\n"
+                                           "Резерв ТМЦ по строкам, техпроцесс которых удалён, будет снят."),
                       [&] { orderflow::deleteOrder(dm(), id); });
     });
 }
@@ -216,13 +219,19 @@ void TForm42::Button2Click()
     guard([&] {
         if (lines->isEmpty())
             return;
-        if (values::keyOf(lines->value(QStringLiteral("state"))) != 0) {
-            shell().error(this, QStringLiteral("Невозможно удалить принятую в работу строку спецификации!"));
-            return;
-        }
         const qint64 line = lines->asKey(QStringLiteral("id"));
+        QString question = QStringLiteral("Удалить строку?");
+        if (values::keyOf(lines->value(QStringLiteral("state"))) != 0) {
+            // a reserved line whose process is gone can only go, giving its reserve back
+            if (!orderflow::stranded(*m_ctx.dm, line)) {
+                shell().error(this, QStringLiteral("Невозможно удалить принятую в работу строку спецификации!"));
+                return;
+            }
+            question = QStringLiteral("Техпроцесс строки удалён: запустить её в работу нельзя.\n"
+                                      "Удалить строку и снять резерв ТМЦ по ней?");
+        }
         DBGridEh1->rememberRow();
-        if (!shell().question(this, QStringLiteral("Удаление"), QStringLiteral("Удалить строку?")))
+        if (!shell().question(this, QStringLiteral("Удаление"), question))
             return;
         try {
             orderflow::deleteLine(*m_ctx.dm, line);

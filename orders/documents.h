@@ -48,7 +48,7 @@ public:
 };
 
 // "Ведение данных (42)": one order's lines; a line is never changed after entry, only deleted
-// while nothing is reserved for it (pink).
+// while nothing is reserved for it (pink), or when it is stranded without its process.
 class TForm42 : public Form {
     Q_OBJECT
 public:

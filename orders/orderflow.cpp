@@ -69,7 +69,62 @@ struct Short {
     Reservation r;
 };
 
+// Whether the product has a process from the source material: the line's process, the first by
+// number when there are several.
+bool processOf(TDataModule6 &dm, qint64 product, qint64 source)
+{
+    return dm.select(sql::Sql("select pt.id from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
+                     << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(source) << " order by pt.id limit 1").next();
+}
+
+// Of a line as1: reserved, nothing issued, and no process of its product from its source.
+constexpr char kStranded[] =
+    "as1.state = 1 and not exists (select 1 from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = as1.id_ii "
+    "and coalesce(pt.id_gds, 0) = coalesce(as1.id_gds, 0)) and not exists (select 1 from stk_stocks.spec_out so "
+    "where so.id_app_spec = as1.id and so.accept)";
+
+// Gives back what the line's issue rows hold reserved where they booked it, and removes them.
+// The line is claimed by the caller; then its issue rows, then the stock rows.
+void releaseReserve(TDataModule6 &dm, qint64 line)
+{
+    struct Booked {
+        QVariant item, warehouse;
+        QString qty;
+    };
+    QList<Booked> booked;
+    QSqlQuery rows = dm.select(sql::Sql("select id_gds, id_stock_res, cnt_gds from stk_stocks.spec_out where id_app_spec=")
+                               << sql::key(line) << " order by id for update");
+    while (rows.next())
+        if (values::keyOf(rows.value(1)) != 0)
+            booked.append({rows.value(0), rows.value(1), values::exactDecimal(rows.value(2))});
+    dm.select(sql::Sql("select id from stk_stocks.stock where id_ii in (select id_gds from stk_stocks.spec_out where "
+                       "id_app_spec=") << sql::key(line) << ") order by id for update");
+    for (const Booked &b : booked)
+        dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::decimal(b.qty) << " WHERE id_ii="
+                   << sql::key(b.item) << " and id_stock=" << sql::key(b.warehouse));
+    dm.execute(sql::Sql("delete from stk_stocks.spec_out where id_app_spec=") << sql::key(line));
+}
+
 }  // namespace
+
+bool stranded(TDataModule6 &dm, qint64 lineId)
+{
+    return dm.scalar(sql::Sql("select count(*) from mnf_app.app_spec as1 where as1.id=") << sql::key(lineId) << " and "
+                     << kStranded).toInt() > 0;
+}
+
+OrderLines linesOfOrder(TDataModule6 &dm, qint64 orderId)
+{
+    OrderLines r;
+    QSqlQuery q = dm.select(sql::Sql("select count(*) filter (where as1.state != 0 and not (") << kStranded
+                            << ")), count(*) filter (where " << kStranded
+                            << ") from mnf_app.app_spec as1 where as1.id_app_doc = " << sql::key(orderId));
+    if (q.next()) {
+        r.inWork = q.value(0).toInt();
+        r.stranded = q.value(1).toInt();
+    }
+    return r;
+}
 
 void deleteOrder(TDataModule6 &dm, qint64 orderId)
 {
@@ -77,9 +132,15 @@ void deleteOrder(TDataModule6 &dm, qint64 orderId)
         // the order first: a reservation of one of its lines holds it shared, so one waits
         if (!dm.select(sql::Sql("select id from mnf_app.app_doc where id=") << sql::key(orderId) << " for update").next())
             throw ConflictError(QStringLiteral("Заявку уже удалил другой пользователь."));
-        if (dm.scalar(sql::Sql("select count(as2.id) as cnt from mnf_app.app_spec as2 where as2.id_app_doc  = ")
-                      << sql::key(orderId) << " and as2.state !=0").toInt() != 0)
+        if (linesOfOrder(dm, orderId).inWork != 0)
             throw UserError(QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
+        QList<qint64> lines;
+        QSqlQuery q = dm.select(sql::Sql("select as1.id from mnf_app.app_spec as1 where as1.id_app_doc = ") << sql::key(orderId)
+                                << " and " << kStranded << " order by as1.id for update");
+        while (q.next())
+            lines << values::keyOf(q.value(0));
+        for (qint64 line : lines)
+            releaseReserve(dm, line);
         dm.execute(sql::Sql("delete from mnf_app.app_doc where id=") << sql::key(orderId));
     });
 }
@@ -89,9 +150,13 @@ void deleteLine(TDataModule6 &dm, qint64 lineId)
     dm.transaction([&] {
         if (dm.execute(sql::Sql("delete from  mnf_app.app_spec where id=") << sql::key(lineId) << " and state=0") == 1)
             return;
-        if (dm.scalar(sql::Sql("select count(*) from mnf_app.app_spec where id=") << sql::key(lineId)).toInt() > 0)
+        if (!dm.select(sql::Sql("select id from mnf_app.app_spec where id=") << sql::key(lineId) << " for update").next())
+            throw ConflictError(QStringLiteral("Строку уже удалил другой пользователь."));
+        // claimed: a launch or a new process of its pair decided before this reads it
+        if (!stranded(dm, lineId))
             throw UserError(QStringLiteral("Невозможно удалить принятую в работу строку спецификации!"));
-        throw ConflictError(QStringLiteral("Строку уже удалил другой пользователь."));
+        releaseReserve(dm, lineId);
+        dm.execute(sql::Sql("delete from mnf_app.app_spec where id=") << sql::key(lineId));
     });
 }
 
@@ -113,6 +178,11 @@ qint64 addLine(TDataModule6 &dm, const NewLine &l)
                 throw UserError(QStringLiteral("Такая позиция есть в спецификации!"));
             throw;
         }
+        // Asked after the insert: the line now holds its processes' rows, so what is found here
+        // stays until the line is committed; a process deleted before that is not found.
+        if (!processOf(dm, l.item, l.source))
+            throw UserError(QStringLiteral("Техпроцесс изделия не найден: возможно, его удалил другой пользователь. "
+                                           "Выберите изделие заново."));
     });
     return id;
 }
@@ -158,7 +228,7 @@ Reservation reserve(TDataModule6 &dm, qint64 lineId)
             if (ral != 0 && ralNeed <= 0)
                 throw UserError(QStringLiteral("Потребность краски не может быть 0!"));
             if (dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
-                          << sql::key(product) << " and pt.id_gds = " << sql::key(gds)).toInt() == 0)
+                          << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(gds)).toInt() == 0)
                 throw UserError(QStringLiteral("Техпроцесс не найден!"));
             book(dm, stock.value(gds), gds, gdsNeed, doc, lineId);
             if (ral > 0)
@@ -210,6 +280,8 @@ qint64 createSubOrder(TDataModule6 &dm, qint64 lineId)
         dm.execute(sql::Sql("INSERT INTO mnf_app.app_spec(id_ii, cnt, id_app_doc, id_ral, id_gds, price, cost_price)VALUES(")
                    << sql::key(blank) << ", " << sql::number(shortage) << ", " << sql::key(id) << ", 0,"
                    << sql::key(pt.value(0)) << ", 0, " << sql::decimal(values::exactDecimal(l.value(7))) << ")");
+        if (!processOf(dm, blank, values::keyOf(pt.value(0))))  // deleted meanwhile
+            throw UserError(QStringLiteral("Нет ТП для производства заготовок!"));
     });
     return id;
 }
@@ -292,9 +364,11 @@ bool launch(TDataModule6 &dm, qint64 issueRowId)
         }
         // the process the line was entered with, only
         QSqlQuery pt = dm.select(sql::Sql("select pt.id from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
-                                 << sql::key(product) << " and pt.id_gds = " << sql::key(gds) << " order by pt.id limit 1");
-        if (!pt.next()
-            || dm.execute(sql::Sql("INSERT INTO mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, done, cnt, orderby) "
+                                 << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(gds) << " order by pt.id limit 1");
+        if (!pt.next())
+            throw UserError(QStringLiteral("Техпроцесс строки не найден: запустить её в работу нельзя. Строку можно "
+                                           "удалить из заявки, резерв ТМЦ по ней будет снят."));
+        if (dm.execute(sql::Sql("INSERT INTO mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, done, cnt, orderby) "
                                    "select as1.id, o.id_proc_tech, o.id, 0, as1.cnt, o.orderby from mnf_app.app_spec as1, "
                                    "mnf_operation.operation o join mnf_operation.operation_type ot on o.id_type = ot.id "
                                    "where as1.id=") << sql::key(line) << " and o.id_proc_tech=" << sql::key(pt.value(0))

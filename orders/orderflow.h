@@ -12,16 +12,28 @@ class TDataModule6;
 // ConflictError).
 namespace orderflow {
 
-// Deletes an order none of whose lines has left state 0.
+// A line is stranded when it is reserved (state 1, nothing issued) but its product has no process
+// from its source material any more (data from before processes in use were kept): it can never
+// be launched, so deleting it (or its order) is allowed and gives its reserve back.
+bool stranded(TDataModule6 &dm, qint64 lineId);
+struct OrderLines {
+    int inWork = 0;    // lines that keep the order: past state 0 and not stranded
+    int stranded = 0;  // stranded lines whose reserve a delete of the order gives back
+};
+OrderLines linesOfOrder(TDataModule6 &dm, qint64 orderId);
+
+// Deletes an order none of whose lines has left state 0, stranded lines aside (their reserve is
+// given back).
 void deleteOrder(TDataModule6 &dm, qint64 orderId);
-// Deletes a line still in state 0.
+// Deletes a line still in state 0, or a stranded one giving back its reserve.
 void deleteLine(TDataModule6 &dm, qint64 lineId);
 
 struct NewLine {
     qint64 order = 0, item = 0, paint = 0, source = 0;
     QString cnt, price, costPrice;  // as typed / as read
 };
-// Adds a line in state 0; the product is refused when the order lists it already.
+// Adds a line in state 0; the product is refused when the order lists it already, or when it has
+// no process from that source material (any more).
 qint64 addLine(TDataModule6 &dm, const NewLine &line);
 
 struct Reservation {

@@ -60,8 +60,42 @@ END $$;
 CREATE TRIGGER operation_not_in_use BEFORE DELETE ON mnf_operation.operation
     FOR EACH ROW EXECUTE FUNCTION mnf_operation.operation_not_in_use();
 
+-- An order line names its process by product and source material (app_spec.id_ii, id_gds: launch
+-- takes the tasks from the process of that pair), so a process is in use while a line names its
+-- pair, whatever the line's state. The delete or the change of a process holds its row; a line
+-- is entered holding the rows of its pair's processes (shared): the delete waits for a line being
+-- entered and then sees it, the line waits for the delete and then finds its process gone.
+
+-- The orders whose lines name a pair, for the refusals ("2, 5, 11"; after five "…"); NULL: none.
+CREATE FUNCTION mnf_proc_tech.orders_of_pair(p_product numeric, p_source numeric) RETURNS text
+LANGUAGE sql AS $$
+    SELECT string_agg(d::text, ', ' ORDER BY d) FILTER (WHERE n <= 5) || CASE WHEN count(*) > 5 THEN ', …' ELSE '' END
+      FROM (SELECT d, row_number() OVER (ORDER BY d) AS n
+              FROM (SELECT DISTINCT s.id_app_doc AS d FROM mnf_app.app_spec s
+                     WHERE s.id_ii = p_product AND coalesce(s.id_gds, 0) = coalesce(p_source, 0)
+                     ORDER BY 1 LIMIT 6) x) y
+$$;
+
 CREATE FUNCTION mnf_proc_tech.proc_tech_not_in_use() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    v_orders text;
 BEGIN
+    IF TG_OP = 'UPDATE' AND NEW.id_inventory_items IS NOT DISTINCT FROM OLD.id_inventory_items
+       AND NEW.id_gds IS NOT DISTINCT FROM OLD.id_gds THEN
+        RETURN NEW;
+    END IF;
+    v_orders := mnf_proc_tech.orders_of_pair(OLD.id_inventory_items, OLD.id_gds);
+    IF v_orders IS NOT NULL THEN
+        IF TG_OP = 'UPDATE' THEN
+            RAISE EXCEPTION 'Техпроцесс № % используется в заявках в производство (№ %): изделие и исходный ТМЦ изменить нельзя.',
+                OLD.id, v_orders;
+        END IF;
+        RAISE EXCEPTION 'Техпроцесс № % используется в заявках в производство (№ %): удалить его нельзя.',
+            OLD.id, v_orders;
+    END IF;
+    IF TG_OP = 'UPDATE' THEN
+        RETURN NEW;
+    END IF;
     IF EXISTS (SELECT 1 FROM mnf_proc_tech.tp_operation WHERE tp_id = OLD.id)
        OR EXISTS (SELECT 1 FROM accounts_dep.smena s JOIN mnf_operation.operation o ON o.id = s.o_id
                    WHERE o.id_proc_tech = OLD.id) THEN
@@ -70,5 +104,56 @@ BEGIN
     END IF;
     RETURN OLD;
 END $$;
-CREATE TRIGGER proc_tech_not_in_use BEFORE DELETE ON mnf_proc_tech.proc_tech
+CREATE TRIGGER proc_tech_not_in_use BEFORE DELETE OR UPDATE OF id_inventory_items, id_gds ON mnf_proc_tech.proc_tech
     FOR EACH ROW EXECUTE FUNCTION mnf_proc_tech.proc_tech_not_in_use();
+
+-- Lines of old data, and sub-order lines of a blank without a process, name no process, so having
+-- none is not refused here (the client refuses entering such a line); a process deleted while the
+-- line waited for it is. Whoever may write lines holds the processes' rows for that moment, also
+-- without the right to change processes: hence the owner's rights, for this lock only.
+CREATE FUNCTION mnf_app.app_spec_keeps_its_process() RETURNS trigger LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    v_had boolean;
+BEGIN
+    v_had := EXISTS (SELECT 1 FROM mnf_proc_tech.proc_tech pt
+                      WHERE pt.id_inventory_items = NEW.id_ii AND coalesce(pt.id_gds, 0) = coalesce(NEW.id_gds, 0));
+    IF NOT v_had THEN
+        RETURN NEW;
+    END IF;
+    PERFORM 1 FROM mnf_proc_tech.proc_tech pt
+      WHERE pt.id_inventory_items = NEW.id_ii AND coalesce(pt.id_gds, 0) = coalesce(NEW.id_gds, 0)
+      ORDER BY pt.id FOR SHARE;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'Техпроцесс изделия только что удалил или изменил другой пользователь: строку заявки записать нельзя. Выберите изделие заново.';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER app_spec_keeps_its_process BEFORE INSERT OR UPDATE OF id_ii, id_gds ON mnf_app.app_spec
+    FOR EACH ROW EXECUTE FUNCTION mnf_app.app_spec_keeps_its_process();
+
+-- The last operation of a process that order lines name cannot go: launch would find nothing to
+-- do. The process row is held, so two deletes of its last two operations, or a delete and a line
+-- being entered, take turns. (With the process itself its operations go: its own delete decided;
+-- the row is then no longer seen here.)
+CREATE FUNCTION mnf_operation.operation_keeps_a_route() RETURNS trigger LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    v_pt     record;
+    v_orders text;
+BEGIN
+    SELECT pt.id, pt.id_inventory_items, pt.id_gds INTO v_pt FROM mnf_proc_tech.proc_tech pt
+     WHERE pt.id = OLD.id_proc_tech FOR NO KEY UPDATE;
+    IF NOT FOUND
+       OR EXISTS (SELECT 1 FROM mnf_operation.operation o WHERE o.id_proc_tech = OLD.id_proc_tech AND o.id <> OLD.id) THEN
+        RETURN OLD;
+    END IF;
+    v_orders := mnf_proc_tech.orders_of_pair(v_pt.id_inventory_items, v_pt.id_gds);
+    IF v_orders IS NOT NULL THEN
+        RAISE EXCEPTION 'Операция № % — последняя в техпроцессе № %, который используется в заявках в производство (№ %): удалить её нельзя.',
+            OLD.orderby, v_pt.id, v_orders;
+    END IF;
+    RETURN OLD;
+END $$;
+CREATE TRIGGER operation_keeps_a_route BEFORE DELETE ON mnf_operation.operation
+    FOR EACH ROW EXECUTE FUNCTION mnf_operation.operation_keeps_a_route();

@@ -3,6 +3,7 @@
 #include "catalogue/items.h"
 #include "catalogue/operations.h"
 #include "catalogue/processes.h"
+#include "core/errors.h"
 #include "directories/nomenclature_kinds.h"
 #include "directories/operation_types.h"
 #include "drive.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <thread>
 
 // The catalogue, its pickers, technological processes and their operations, over the demo
 // enterprise (items 1-13, processes 1-5).
@@ -256,6 +258,7 @@ private slots:
     void orderLinePickNeedsAProcess()
     {
         db->exec(QStringLiteral("delete from accounts_dep.smena where i_id=12; delete from mnf_proc_tech.tp_operation where tp_id=5;"
+                                "delete from mnf_app.app_spec where id_ii=12;"
                                 "delete from mnf_operation.operation where id_proc_tech=5; delete from mnf_proc_tech.proc_tech where id=5"));
         Dataset items(&dm(), QStringLiteral("t"), TForm3::pickerSql(QStringLiteral("where ii.id_type <> 0")));
         TForm3 list(main->ctx, items, main.get());
@@ -389,26 +392,158 @@ private slots:
         e->reject();
     }
 
-    void referencedProcessIsNotDeleted()
+    // A process stays while production refers to it: the order lines that name its product and
+    // source (in any state) or work tasks; through the list and through SQL alike. Demo lines:
+    // order 1 and 3 make the rack by process 3, order 2 the gate by process 4 (line 2).
+    void processInUseIsNotDeleted_data()
     {
-        db->exec(QStringLiteral("insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt) values (1, 2, 4, 5)"));
+        QTest::addColumn<int>("process");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");  // the refusal's beginning; empty: deleted
+        const QString gate = QStringLiteral("Техпроцесс № 4 используется в заявках в производство (№ 2): удалить его нельзя.");
+        QTest::newRow("line entered") << 4 << "" << gate;
+        QTest::newRow("line reserved") << 4 << "update mnf_app.app_spec set state=1, accept=true where id=2" << gate;
+        QTest::newRow("line launched")
+            << 4 << "update mnf_app.app_spec set state=2, accept=true where id=2;"
+                    "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) values (2,4,8,2,1)"
+            << gate;
+        QTest::newRow("lines of two orders, one received")
+            << 3 << "" << "Техпроцесс № 3 используется в заявках в производство (№ 1, 3): удалить его нельзя.";
+        QTest::newRow("lines of more than five orders")
+            << 4 << "insert into mnf_app.app_doc(id, id_jur_person, id_person) select n, 5, 12 from generate_series(10, 15) n;"
+                    "insert into mnf_app.app_spec(id_app_doc, id_ii, cnt, id_gds) select n, 11, 1, 4 from generate_series(10, 15) n"
+            << "Техпроцесс № 4 используется в заявках в производство (№ 2, 10, 11, 12, 13, …): удалить его нельзя.";
+        QTest::newRow("work tasks") << 2 << "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt) values (1, 2, 4, 5)"
+                                    << "Техпроцесс № 2 уже используется в производстве";
+        QTest::newRow("unused: goes with its operations") << 2 << "" << "";
+        QTest::newRow("lines gone: goes") << 4 << "delete from mnf_app.app_spec where id=2" << "";
+    }
+    void processInUseIsNotDeleted()
+    {
+        QFETCH(int, process);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        if (!setup.isEmpty())
+            db->exec(setup);
+        const QString operations = QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=%1").arg(process);
+        const int before = count(operations);
+        QString bySql;
+        try {
+            db->exec(QStringLiteral("begin; delete from mnf_proc_tech.proc_tech where id=%1; rollback").arg(process));
+        } catch (const SqlError &e) {
+            bySql = e.text();
+        }
+        QCOMPARE(!bySql.isEmpty(), !message.isEmpty());
         TForm4 *list = w<TForm4>();
         list->manageRows();
         dm().proc_tech.reopen();
-        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 2));
+        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), process));
         sh->answers << true;
         list->Button3Click();
         QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить строку (будет удалена вся спецификация ТП)?"));
-        QCOMPARE(sh->messages.size(), 1);
-        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Техпроцесс № 2 уже используется в производстве")), qPrintable(sh->lastText()));
-        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=2")), 2);
-        // an unreferenced one goes with its operations
-        QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 4));
+        if (message.isEmpty()) {
+            QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.proc_tech where id=%1").arg(process)), 0);
+            QCOMPARE(count(operations), 0);
+            QVERIFY(!dm().proc_tech.locate(QStringLiteral("id"), process));
+        } else {
+            QCOMPARE(sh->messages.size(), 1);
+            QVERIFY2(sh->lastText().startsWith(message), qPrintable(sh->lastText()));
+            QVERIFY2(bySql.contains(message), qPrintable(bySql));
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.proc_tech where id=%1").arg(process)), 1);
+            QCOMPARE(count(operations), before);
+        }
+    }
+
+    // The header of a process lines name: its name may change, its product and source not (the
+    // lines would lose it).
+    void headerOfAProcessInUse_data()
+    {
+        QTest::addColumn<int>("product");  // 0: unchanged
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("Техпроцесс № 4 используется в заявках в производство (№ 2): изделие и исходный ТМЦ изменить нельзя.");
+        QTest::newRow("renamed") << 0 << 0 << "Ворота: сварка и окраска" << "";
+        QTest::newRow("other source") << 0 << 3 << "" << refused;
+        QTest::newRow("other product") << 12 << 0 << "" << refused;
+    }
+    void headerOfAProcessInUse()
+    {
+        QFETCH(int, product);
+        QFETCH(int, source);
+        QFETCH(QString, caption);
+        QFETCH(QString, message);
+        TForm33 *e = editProcess(4);
+        if (product) {
+            e->ii_id = product;
+            e->EditProduct->setText(QStringLiteral("Секция ограждения 2500x1500"));
+        }
+        if (source) {
+            e->gds_id = source;
+            e->EditSource->setText(QStringLiteral("Другой ТМЦ"));
+        }
+        if (!caption.isEmpty())
+            e->EditCaption->setText(caption);
         sh->answers << true;
-        list->Button3Click();
-        QCOMPARE(sh->messages.size(), 1);
-        QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.proc_tech where id=4")), 0);
-        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=4")), 0);
+        e->show();
+        e->SaveButtonClick();
+        QCOMPARE(sh->lastText(), message);
+        QCOMPARE(one(QStringLiteral("select id_inventory_items||'/'||id_gds||'/'||s_caption from mnf_proc_tech.proc_tech where id=4")),
+                 message.isEmpty() ? QStringLiteral("11/4/") + caption : QStringLiteral("11/4/Ворота: сварка каркаса"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=4 and id_inventory_items=11")), 4);
+        e->reject();
+    }
+
+    // Operations of a process lines name may go, but not the last one: launch would find nothing.
+    void lastOperationOfAProcessInUse_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<QString>("left");      // operations left before the one deleted in the window
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one of several") << 4 << "8,9,10,11" << "";
+        QTest::newRow("the last one")
+            << 4 << "11" << "Операция № 4 — последняя в техпроцессе № 4, который используется в заявках в производство (№ 2): удалить её нельзя.";
+        QTest::newRow("the last one of an unused process") << 2 << "5" << "";
+    }
+    void lastOperationOfAProcessInUse()
+    {
+        QFETCH(int, process);
+        QFETCH(QString, left);
+        QFETCH(QString, message);
+        db->exec(QStringLiteral("delete from mnf_operation.operation where id_proc_tech=%1 and id not in (%2)").arg(process).arg(left));
+        TForm33 *e = editProcess(process);
+        Dataset &ops = dm().operation;
+        ops.setCurrentRow(ops.recordCount() - 1);
+        sh->answers << true;
+        e->show();
+        e->Button3Click();
+        QCOMPARE(sh->lastText(), message);
+        const int n = int(left.split(QLatin1Char(',')).size());
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=%1").arg(process)),
+                 message.isEmpty() ? n - 1 : n);
+        QCOMPARE(ops.recordCount(), message.isEmpty() ? n - 1 : n);
+        e->reject();
+    }
+
+    // Two technologists deleting the last two operations of process 4 at once (line 2 names it):
+    // the second waits for the first, then finds its operation the last one.
+    void lastTwoOperationsDeletedAtOnce()
+    {
+        db->exec(QStringLiteral("delete from mnf_operation.operation where id in (8, 9)"));
+        QString failure;
+        {
+            testenv::LockHolder first(db->name(), QStringLiteral("delete from mnf_operation.operation where id=10"));
+            std::thread second = testenv::workstation(db->name(), [](TDataModule6 &m) {
+                m.transaction([&] { m.execute(sql::Sql("delete from mnf_operation.operation where id=") << sql::key(11)); });
+            }, &failure);
+            QThread::msleep(600);
+            first.release();
+            second.join();
+        }
+        QVERIFY2(failure.contains(QStringLiteral("Операция № 4 — последняя в техпроцессе № 4")), qPrintable(failure));
+        QCOMPARE(one(QStringLiteral("select string_agg(id::text, ',') from mnf_operation.operation where id_proc_tech=4")),
+                 QStringLiteral("11"));
     }
 
     // --- operations -----------------------------------------------------------------------------------

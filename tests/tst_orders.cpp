@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+#include <thread>
 #include <QtTest>
 
 // Production orders: entry, reservation against free stock per warehouse with sub-orders for
@@ -244,6 +246,245 @@ private slots:
         sh->answers << true;
         lines->Button2Click();
         QCOMPARE(one(QStringLiteral("select string_agg(id::text, ',') from mnf_app.app_spec")), QStringLiteral("2"));
+    }
+
+    // --- processes the lines name ------------------------------------------------------------------
+
+    // A planner entering a line of the shelf while a technologist deletes its process (12): the
+    // one who holds the process first wins, the other is told; never a line without its process.
+    // Each way held by a third session, then both let go together, either one started first.
+    void processDeleteAgainstLineEntry_data()
+    {
+        QTest::addColumn<QString>("held");  // what a third session has done, uncommitted; empty: a race
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<bool>("lineStartsFirst");
+        QTest::addColumn<bool>("bySql");  // the line written by a bare INSERT, not the client's action
+        const QString entered = QStringLiteral("insert into mnf_app.app_spec(id_app_doc, id_ii, cnt, id_gds, price) values (2, 301, 2, 200, 1)");
+        const QString deleted = QStringLiteral("delete from mnf_proc_tech.proc_tech where id=12");
+        QTest::newRow("line entered first") << entered << 1 << true << false;
+        QTest::newRow("process deleted first") << deleted << 1 << true << false;
+        QTest::newRow("process deleted first, line by SQL") << deleted << 1 << true << true;
+        QTest::newRow("together, line started first") << "" << 6 << true << false;
+        QTest::newRow("together, delete started first") << "" << 6 << false << false;
+        QTest::newRow("together, line by SQL") << "" << 6 << true << true;
+    }
+    void processDeleteAgainstLineEntry()
+    {
+        QFETCH(QString, held);
+        QFETCH(int, rounds);
+        QFETCH(bool, lineStartsFirst);
+        QFETCH(bool, bySql);
+        db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,5,12)"));
+        orderflow::NewLine shelf;
+        shelf.order = 2;
+        shelf.item = 301;
+        shelf.source = 200;
+        shelf.cnt = QStringLiteral("4");
+        shelf.price = QStringLiteral("10");
+        shelf.costPrice = QStringLiteral("0");
+        auto enter = [&](TDataModule6 &m) {
+            if (!bySql)
+                orderflow::addLine(m, shelf);
+            else
+                m.transaction([&] {
+                    m.execute(sql::Sql("insert into mnf_app.app_spec(id_app_doc, id_ii, cnt, id_gds, price) values (2, 301, 4, 200, 10)"));
+                });
+        };
+        auto remove = [](TDataModule6 &m) {
+            m.transaction([&] { m.execute(sql::Sql("delete from mnf_proc_tech.proc_tech where id=") << sql::key(12)); });
+        };
+        int lineWon = 0, deleteWon = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QString lineFailure, deleteFailure;
+            if (!held.isEmpty()) {
+                testenv::LockHolder other(db->name(), held);
+                const bool heldLine = held.startsWith(QLatin1String("insert"));
+                std::thread t = heldLine ? testenv::workstation(db->name(), remove, &deleteFailure)
+                                         : testenv::workstation(db->name(), enter, &lineFailure);
+                QThread::msleep(600);  // waiting for the third session by now
+                other.release();
+                t.join();
+                if (heldLine)
+                    lineWon = 1;
+                else
+                    deleteWon = 1;
+                QCOMPARE(heldLine ? deleteFailure.isEmpty() : lineFailure.isEmpty(), false);
+            } else if (lineStartsFirst) {
+                testenv::race(db->name(), QStringLiteral("select id from mnf_proc_tech.proc_tech where id=12 for update"), enter,
+                              remove, &lineFailure, &deleteFailure);
+            } else {
+                testenv::race(db->name(), QStringLiteral("select id from mnf_proc_tech.proc_tech where id=12 for update"), remove,
+                              enter, &deleteFailure, &lineFailure);
+            }
+            const int lines = count(QStringLiteral("select count(*) from mnf_app.app_spec where id_ii=301"));
+            const int processes = count(QStringLiteral("select count(*) from mnf_proc_tech.proc_tech where id=12"));
+            // one wins, the other is told why: the line with its process, or neither
+            QCOMPARE(lines, processes);
+            if (!held.isEmpty())
+                QCOMPARE(lines, held.startsWith(QLatin1String("insert")) ? 1 : 0);
+            if (held.isEmpty()) {
+                QCOMPARE(int(lineFailure.isEmpty()) + int(deleteFailure.isEmpty()), 1);
+                (lines ? lineWon : deleteWon) += 1;
+            }
+            if (!deleteFailure.isEmpty())
+                QVERIFY2(deleteFailure.contains(QStringLiteral("Техпроцесс № 12 используется в заявках в производство (№ 2")),
+                         qPrintable(deleteFailure));
+            if (!lineFailure.isEmpty())  // the server's refusal, or the client's when the server's came too late
+                QVERIFY2(lineFailure.contains(bySql ? QStringLiteral("Техпроцесс изделия только что удалил или изменил другой пользователь")
+                                                    : QStringLiteral("Техпроцесс изделия")),
+                         qPrintable(lineFailure));
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec as1 where not exists (select 1 from "
+                                          "mnf_proc_tech.proc_tech pt where pt.id_inventory_items = as1.id_ii and pt.id_gds = as1.id_gds)")),
+                     0);
+            // the next round from the start
+            db->exec(QStringLiteral("delete from mnf_app.app_spec where id_app_doc=2;"
+                                    "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) select 12, 301, 'Полка', 200 "
+                                    "where not exists (select 1 from mnf_proc_tech.proc_tech where id=12);"
+                                    "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) "
+                                    "select 6, 1, 0, 3, 301, 12, 1 where not exists (select 1 from mnf_operation.operation where id=6)"));
+        }
+        qInfo("%d round(s): the line won %d, the delete %d", rounds, lineWon, deleteWon);
+    }
+
+    // The product was picked, then its process deleted before "Записать": the line is refused and
+    // the window stays for another choice.
+    void lineOfAProcessDeletedMeanwhile()
+    {
+        db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,5,12)"));
+        dm().app_doc.reopen();
+        QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 2));
+        TForm42 *lines = w<TForm42>();
+        lines->showOrder(dm().app_doc);
+        bool open = false;
+        inside<TForm44>([&](TForm44 *f) {
+            pickProduct(QStringLiteral("Полка П-1"), 200);
+            f->ItemButtonClick();
+            db->exec(QStringLiteral("delete from mnf_proc_tech.proc_tech where id=12"));
+            f->Edit3->setText(QStringLiteral("3"));
+            f->Edit1->setText(QStringLiteral("10"));
+            f->Button1Click();
+            open = f->isVisible();
+        });
+        lines->Button1Click();
+        QVERIFY(open);
+        QCOMPARE(sh->lastText(), QStringLiteral("Техпроцесс изделия не найден: возможно, его удалил другой пользователь. "
+                                                "Выберите изделие заново."));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec")), 0);
+    }
+
+    // A planner reserving a line while its process is deleted: the line exists, so the delete is
+    // refused whichever goes first, and the reservation goes through.
+    void processDeleteAgainstReservation()
+    {
+        line(1, 301, QStringLiteral("4"), 200);
+        stock(QStringLiteral("(1,200,6,0,7.5)"));
+        for (int round = 0; round < 4; ++round) {
+            orderflow::Reservation r;
+            QString reserveFailure, deleteFailure;
+            auto reserve = [&](TDataModule6 &m) { r = orderflow::reserve(m, 1); };
+            auto remove = [](TDataModule6 &m) {
+                m.transaction([&] { m.execute(sql::Sql("delete from mnf_proc_tech.proc_tech where id=") << sql::key(12)); });
+            };
+            const QString both = QStringLiteral("select 1 from mnf_proc_tech.proc_tech pt, mnf_app.app_spec s where pt.id=12 and s.id=1 for update");
+            if (round % 2 == 0)
+                testenv::race(db->name(), both, reserve, remove, &reserveFailure, &deleteFailure);
+            else
+                testenv::race(db->name(), both, remove, reserve, &deleteFailure, &reserveFailure);
+            QVERIFY2(reserveFailure.isEmpty(), qPrintable(reserveFailure));
+            QVERIFY(r.reserved);
+            QVERIFY2(deleteFailure.contains(QStringLiteral("Техпроцесс № 12 используется в заявках в производство (№ 1)")),
+                     qPrintable(deleteFailure));
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=12")), 1);
+            QCOMPARE(reserves(), QStringLiteral("1:200=6"));
+            db->exec(QStringLiteral("delete from stk_stocks.spec_out; update stk_stocks.stock set reserve=0;"
+                                    "update mnf_app.app_spec set state=0, accept=false"));
+        }
+    }
+
+    // A reserved line whose process was deleted before processes in use were kept can never be
+    // launched: deleting it, or its order, gives its reserve back where it was booked (also after
+    // the storekeeper chose another warehouse). A launched one stays.
+    void strandedLineGivesItsReserveBack_data()
+    {
+        QTest::addColumn<QString>("action");  // line, order
+        QTest::addColumn<bool>("chosen");     // the storekeeper moved the sheet's reserve to warehouse 2
+        QTest::addColumn<int>("state");       // the line's state when its process went
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("message");
+        const QString line = QStringLiteral("Техпроцесс строки удалён: запустить её в работу нельзя.\nУдалить строку и снять резерв ТМЦ по ней?");
+        const QString order = QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?\n"
+                                             "Резерв ТМЦ по строкам, техпроцесс которых удалён, будет снят.");
+        QTest::newRow("line") << "line" << false << 1 << line << "";
+        QTest::newRow("line, warehouse chosen") << "line" << true << 1 << line << "";
+        QTest::newRow("order") << "order" << false << 1 << order << "";
+        QTest::newRow("order, warehouse chosen") << "order" << true << 1 << order << "";
+        QTest::newRow("launched line stays") << "line" << true << 2 << "" << "Невозможно удалить принятую в работу строку спецификации!";
+        QTest::newRow("order of a launched line stays")
+            << "order" << true << 2 << "" << "У ордера есть принятые строки спецификации!\nУдаление невозможно.";
+    }
+    void strandedLineGivesItsReserveBack()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, chosen);
+        QFETCH(int, state);
+        QFETCH(QString, question);
+        QFETCH(QString, message);
+        line(1, 300, QStringLiteral("5"), 100, 400);  // 10 of sheet, 2.5 of paint
+        line(2, 301, QStringLiteral("4"), 200);       // entered only
+        stock(QStringLiteral("(1,100,20,0,80),(2,100,20,0,80),(2,400,5,0,200),(1,200,1,0,7.5)"));
+        QVERIFY(orderflow::reserve(dm(), 1).reserved);
+        const QString sheet = QStringLiteral("select id from stk_stocks.spec_out where id_gds=");
+        if (chosen)
+            orderflow::chooseWarehouse(dm(), db->scalar(sheet + QStringLiteral("100")).toLongLong(), 2);
+        orderflow::chooseWarehouse(dm(), db->scalar(sheet + QStringLiteral("400")).toLongLong(), 2);
+        const QString booked = reserves();
+        QCOMPARE(booked, chosen ? QStringLiteral("1:100=0 2:100=10 1:200=0 2:400=2.5") : QStringLiteral("1:100=10 2:100=0 1:200=0 2:400=2.5"));
+        if (state == 2)
+            QVERIFY(orderflow::launch(dm(), db->scalar(sheet + QStringLiteral("100")).toLongLong()));
+        // as data from before: the cabinet's sheet process gone under the line
+        db->exec(QStringLiteral("alter table mnf_proc_tech.proc_tech disable trigger proc_tech_not_in_use;"
+                                "delete from mnf_proc_tech.tp_operation; delete from mnf_proc_tech.proc_tech where id=10;"
+                                "alter table mnf_proc_tech.proc_tech enable trigger proc_tech_not_in_use"));
+        if (state == 1 && chosen) {
+            // launching tells what is wrong and what to do
+            try {
+                orderflow::launch(dm(), db->scalar(sheet + QStringLiteral("100")).toLongLong());
+                QFAIL("launched without a process");
+            } catch (const UserError &e) {
+                QCOMPARE(e.text(), QStringLiteral("Техпроцесс строки не найден: запустить её в работу нельзя. Строку можно "
+                                                  "удалить из заявки, резерв ТМЦ по ней будет снят."));
+            }
+        }
+        dm().app_doc.reopen();
+        QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
+        sh->answers << true;
+        if (action == QLatin1String("line")) {
+            TForm42 *lines = w<TForm42>();
+            lines->showOrder(dm().app_doc);
+            QVERIFY(lines->lines->locate(QStringLiteral("id"), 1));
+            lines->Button2Click();
+        } else {
+            TForm41 *orders = w<TForm41>();
+            orders->manageRows();
+            QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
+            orders->Button3Click();
+        }
+        QCOMPARE(sh->lastText(), message);
+        if (!question.isEmpty()) {
+            QCOMPARE(sh->questions.size(), 1);
+            QCOMPARE(sh->questions.last().text, question);
+            QCOMPARE(sh->questions.last().caption, QStringLiteral("Удаление"));
+            QCOMPARE(reserves(), QStringLiteral("1:100=0 2:100=0 1:200=0 2:400=0"));
+            QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_out")), 0);
+            QCOMPARE(one(QStringLiteral("select string_agg(id::text, ',' order by id) from mnf_app.app_spec")),
+                     action == QLatin1String("line") ? QStringLiteral("2") : QString());
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc where id=1")), action == QLatin1String("line") ? 1 : 0);
+        } else {
+            QVERIFY(sh->questions.isEmpty());
+            QCOMPARE(reserves(), booked);
+            QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_out")), 2);
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec")), 2);
+        }
     }
 
     // --- reservation --------------------------------------------------------------------------------

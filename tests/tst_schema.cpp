@@ -143,9 +143,10 @@ private slots:
         QTest::addColumn<QString>("del");
         QTest::addColumn<QString>("gone");
         QTest::newRow("order lines go with their order") << "delete from mnf_app.app_doc where id=1" << "select count(*) from mnf_app.app_spec";
-        // (a process production still refers to is kept: its records go first)
+        // (a process production still refers to is kept: its records and lines go first)
         QTest::newRow("operations go with their process")
-            << "delete from accounts_dep.smena; delete from mnf_proc_tech.tp_operation; delete from mnf_proc_tech.proc_tech where id=1"
+            << "delete from accounts_dep.smena; delete from mnf_proc_tech.tp_operation; delete from mnf_app.app_spec; "
+               "delete from mnf_proc_tech.proc_tech where id=1"
             << "select count(*) from mnf_operation.operation";
         QTest::newRow("receipt lines go with their receipt") << "delete from stk_stocks.stock_in" << "select count(*) from stk_stocks.spec_in";
         QTest::newRow("request lines go with their request") << "delete from stk_purchase.purchase_doc" << "select count(*) from stk_purchase.purchase_spec";
