@@ -36,10 +36,15 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
         shell().error(nullptr, QStringLiteral("Подключение к БД отсутсвует (Data Source: %1)\n\n%2")
                                    .arg(QStringLiteral("plenor_erp_dev"), DataModule6->lastConnectError()));
     Form23 = new TForm23(ctx, this);
-    if (site.readableByOthers)
-        shell().warning(nullptr, QStringLiteral("Файл настроек %1 могут читать другие пользователи компьютера, а в нём "
-                                                "пароль встроенной учётной записи. Закройте к нему доступ "
-                                                "(chmod 600).").arg(site.path));
+    if (site.readableByOthers || site.writableByOthers) {
+        // a file others may change hands them the built-in account and the access groups
+        const QString may = site.readableByOthers && site.writableByOthers ? QStringLiteral("читать и изменять")
+                            : site.readableByOthers                         ? QStringLiteral("читать")
+                                                                            : QStringLiteral("изменять");
+        shell().warning(nullptr, QStringLiteral("Файл настроек %1 могут %2 другие пользователи компьютера, а в нём "
+                                                "пароль встроенной учётной записи и состав групп доступа. Закройте "
+                                                "к нему доступ (chmod 600).").arg(site.path, may));
+    }
 
     auto *picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/main_picture")));
@@ -175,11 +180,17 @@ bool TForm1::CheckBuildStamp()
             if (!dm.setDelim(delim))
                 badDelim = delim;
             const int d = ver.asInt(QStringLiteral("d")), t = ver.asInt(QStringLiteral("t"));
-            if (ver.isEmpty()) {
+            // Only a login the server lets write the stamp moves it forward; the others only
+            // compare (their refused write would be a message every 30 s).
+            const bool newer = ver.isEmpty() || d < build_date || (d == build_date && t < build_time);
+            const bool mayStamp = newer && dm.scalar(sql::Sql("select case when has_table_privilege('ver', 'INSERT') "
+                                                              "and has_table_privilege('ver', 'UPDATE') then 1 else 0 "
+                                                              "end")).toInt() == 1;
+            if (mayStamp && ver.isEmpty()) {
                 dm.execute(sql::Sql("INSERT INTO ver (d, t, delim) VALUES (") << sql::integer(build_date) << ", "
                            << sql::integer(build_time) << ", '')");
                 ver.reopen();
-            } else if (d < build_date || (d == build_date && t < build_time)) {
+            } else if (mayStamp) {
                 dm.execute(sql::Sql("UPDATE ver SET d = ") << sql::integer(build_date) << ", t = "
                            << sql::integer(build_time) << " WHERE ctid = (SELECT ctid FROM ver LIMIT 1)");
                 ver.reopen();

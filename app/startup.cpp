@@ -29,13 +29,24 @@ void createWindows(TForm1 &main)
     reports::registerWindows(main.ctx, main);
 }
 
+QTranslator *installQtTranslations(QApplication &app)
+{
+    auto *qtRu = new QTranslator(&app);
+    if (!qtRu->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !app.installTranslator(qtRu)) {
+        delete qtRu;
+        qWarning("Qt's Russian translations (qtbase_ru.qm) are not installed in %s: Qt's own dialogs stay in English",
+                 qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        return nullptr;
+    }
+    return qtRu;
+}
+
 int runClient(QApplication &app)
 {
     setClientLocale();
-    auto *qtRu = new QTranslator(&app);
-    if (qtRu->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qtRu);
+    installQtTranslations(app);
 
     styles::apply(styles::readStyleFile());
 

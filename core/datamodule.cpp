@@ -86,11 +86,12 @@ const char *const kStockSql =
     "from stk_stocks.stock s, cmn_inventory_items.inventory_items ii, cmn_department.department d "
     "where s.id_ii = ii.id and s.id_stock =d.id and s.count>0 and (d.\"type\" =2 or d.\"type\" =1)";
 
+// An order whose contractor is missing is listed all the same (with an empty contractor).
 const char *const kStockInSql =
     "select si.*, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, d.\"type\" as dep_type, (select "
     "count(si2.id) from stk_stocks.spec_in si2 where si2.accept = false and "
-    "si.id=si2.id_stock_in) as cnt_accept from stk_stocks.stock_in si, cmn_contractor.jur_person "
-    "jp, cmn_department.department d where si.id_jur_pers = jp.id and si.id_department = d.id "
+    "si.id=si2.id_stock_in) as cnt_accept from stk_stocks.stock_in si left join cmn_contractor.jur_person "
+    "jp on si.id_jur_pers = jp.id, cmn_department.department d where si.id_department = d.id "
     "and d.\"type\" <>0 group by si.id, jp.s_full_caption, d.s_caption, d.\"type\";";
 
 const char *const kAppDocSql =

@@ -37,6 +37,7 @@ SiteConfig SiteConfig::fromFile(const QString &path)
     c.path = path;
     const QFileDevice::Permissions p = QFileInfo(path).permissions();
     c.readableByOthers = p & (QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    c.writableByOthers = p & (QFileDevice::WriteOther | QFileDevice::WriteGroup);
     QSettings s(path, QSettings::IniFormat);
     c.sysPassword = s.value(QStringLiteral("database/sys_password")).toString();
     c.port = s.value(QStringLiteral("database/port"), 5432).toInt();

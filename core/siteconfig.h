@@ -15,8 +15,10 @@ struct SiteConfig {
     QStringList readonlyLogins;
     int port = 5432;
     QString path;  // the file read, empty when none was found
-    // It holds passwords: true when users other than its owner may read it.
+    // It holds passwords and says who has which rights: true when users other than its owner
+    // may read it, or change it.
     bool readableByOthers = false;
+    bool writableByOthers = false;
 
     static SiteConfig load();
     static SiteConfig fromFile(const QString &path);

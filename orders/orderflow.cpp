@@ -103,6 +103,8 @@ void releaseReserve(TDataModule6 &dm, qint64 line)
         dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::decimal(b.qty) << " WHERE id_ii="
                    << sql::key(b.item) << " and id_stock=" << sql::key(b.warehouse));
     dm.execute(sql::Sql("delete from stk_stocks.spec_out where id_app_spec=") << sql::key(line));
+    // unreserved, the line is an entered one again: the server deletes only those
+    dm.execute(sql::Sql("update mnf_app.app_spec set state=0, accept=false where id=") << sql::key(line));
 }
 
 }  // namespace

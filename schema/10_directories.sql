@@ -29,7 +29,9 @@ CREATE TABLE cmn_department.department (
 
 -- Departments as parents are looked up here. Row 0 stands for "no parent", so a department
 -- saved without one is still listed.
-CREATE VIEW cmn_department.v_department AS
+-- Every view runs with the caller's rights (security_invoker): owned by the database owner, a
+-- view would otherwise let any group write the table behind it with the owner's rights.
+CREATE VIEW cmn_department.v_department WITH (security_invoker = true) AS
     SELECT 0 AS id, ''::varchar(254) AS s_caption
     UNION ALL
     SELECT id, s_caption FROM cmn_department.department;

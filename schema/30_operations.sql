@@ -46,7 +46,7 @@ CREATE TABLE mnf_app.app_spec (
 CREATE INDEX app_spec_ii ON mnf_app.app_spec (id_ii);
 
 -- Document numbers for the report by documents: every production order is a document.
-CREATE VIEW mnf_doc.doc AS
+CREATE VIEW mnf_doc.doc WITH (security_invoker = true) AS
     SELECT id, id::text AS s_number, d_date FROM mnf_app.app_doc;
 
 CREATE TABLE accounts_dep.smena (
@@ -113,22 +113,23 @@ CREATE INDEX smena_gds_use_smena ON accounts_dep.smena_gds_use (id_smena);
 --   oper.id = operation.id, vid = its type, naimen = its result (0 finished product), cena = price;
 --   vid_oper = operation types; inventory_items = items, nom being the item's nomenclature kind
 --   (the item's own name when it has none); workers = persons, fio = full name.
-CREATE VIEW accounts_dep.vid_oper AS
+-- They are read-only and checked with the caller's rights, as every view (10_directories.sql).
+CREATE VIEW accounts_dep.vid_oper WITH (security_invoker = true) AS
     SELECT id, s_caption::varchar(50) AS vid FROM mnf_operation.operation_type;
 
-CREATE VIEW accounts_dep.oper AS
+CREATE VIEW accounts_dep.oper WITH (security_invoker = true) AS
     SELECT o.id, o.id_type AS vid, o.id_state::smallint AS naimen, o.price::numeric(19,4) AS cena,
            o.id_inventory_items AS i_id, o.price::double precision AS cena_new
       FROM mnf_operation.operation o;
 
-CREATE VIEW accounts_dep.inventory_items AS
+CREATE VIEW accounts_dep.inventory_items WITH (security_invoker = true) AS
     SELECT ii.id, ii.marka::varchar(50) AS marka,
            coalesce(n.s_caption, ii.marka)::varchar(100) AS nom,
            ii.massa::double precision AS massa
       FROM cmn_inventory_items.inventory_items ii
       LEFT JOIN cmn_inventory_items.nomenclature n ON n.id = ii.id_nom;
 
-CREATE VIEW accounts_dep.workers AS
+CREATE VIEW accounts_dep.workers WITH (security_invoker = true) AS
     SELECT id, s_caption::varchar(50) AS fio FROM cmn_contractor.person;
 
 CREATE TABLE stk_stocks.stock (
@@ -149,7 +150,8 @@ CREATE TABLE stk_stocks.stock (
 CREATE INDEX stock_ii ON stk_stocks.stock (id_ii);
 
 -- id_jur_pers is a supplier for purchase receipts and a producing department for finished-goods
--- receipts, so it carries no foreign key.
+-- receipts, so it carries no foreign key itself: fk_id_supplier, which the server fills for
+-- purchase receipts only (55_integrity.sql), carries it.
 CREATE TABLE stk_stocks.stock_in (
     id               serial PRIMARY KEY,
     date_in          date,
@@ -157,6 +159,7 @@ CREATE TABLE stk_stocks.stock_in (
     id_jur_pers      numeric(15,0),
     id_department    numeric(15,0),
     d_datetime       date DEFAULT now(),
+    fk_id_supplier   integer REFERENCES cmn_contractor.jur_person(id),
     fk_id_department integer GENERATED ALWAYS AS (NULLIF(id_department, 0)::integer) STORED
                      REFERENCES cmn_department.department(id)
 );

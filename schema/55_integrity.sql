@@ -15,7 +15,9 @@ BEGIN
 END $$;
 
 -- A department cannot become its own ancestor. Changes of the tree are taken one at a time, so
--- two sessions cannot close a circle between them.
+-- two sessions cannot close a circle between them. The lock taken for that is one only a login
+-- that may write departments can take: a reading login can neither take it nor hold it against
+-- every department save (an advisory lock anybody could).
 CREATE FUNCTION cmn_department.department_no_cycle() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     v_hit text;
@@ -23,7 +25,7 @@ BEGIN
     IF NEW.id_parent IS NULL OR NEW.id_parent = 0 THEN
         RETURN NEW;
     END IF;
-    PERFORM pg_advisory_xact_lock(hashtext('cmn_department.department tree'));
+    LOCK TABLE cmn_department.department IN SHARE UPDATE EXCLUSIVE MODE;
     IF NEW.id_parent = NEW.id THEN
         RAISE EXCEPTION 'Подразделение «%» не может быть родительским для самого себя.', NEW.s_caption;
     END IF;
@@ -157,3 +159,85 @@ BEGIN
 END $$;
 CREATE TRIGGER operation_keeps_a_route BEFORE DELETE ON mnf_operation.operation
     FOR EACH ROW EXECUTE FUNCTION mnf_operation.operation_keeps_a_route();
+
+-- The supplier of a purchase receipt (an order into a raw-material warehouse) is a contractor
+-- the order keeps: the server fills fk_id_supplier from the order, so deleting that contractor
+-- is refused as any referenced directory row is. A finished-goods receipt names a producing
+-- department in id_jur_pers and gets no supplier.
+CREATE FUNCTION stk_stocks.stock_in_supplier() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.fk_id_supplier := CASE WHEN EXISTS (SELECT 1 FROM cmn_department.department d
+                                             WHERE d.id = NEW.id_department AND d.type = 2)
+                               THEN NULLIF(NEW.id_jur_pers, 0)::integer END;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER stock_in_supplier BEFORE INSERT OR UPDATE ON stk_stocks.stock_in
+    FOR EACH ROW EXECUTE FUNCTION stk_stocks.stock_in_supplier();
+
+-- What stock was computed from stays: an accepted receipt line is not deleted, taken back or
+-- changed, an order with accepted lines is not deleted or moved to another warehouse; an order
+-- line in work (state other than 0) is not deleted, nor the order holding it; a purchase line
+-- that moved on is deleted only with its request. The windows check the same first and say so
+-- in their words; these hold for any client and close the race of a check against a change.
+CREATE FUNCTION stk_stocks.spec_in_keeps_accepted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'DELETE' THEN
+        IF OLD.accept THEN
+            RAISE EXCEPTION 'Невозможно удалить принятую строку спецификации!';
+        END IF;
+        RETURN OLD;
+    END IF;
+    IF OLD.accept AND (NOT NEW.accept OR NEW.id_stock_in <> OLD.id_stock_in OR NEW.id_gds IS DISTINCT FROM OLD.id_gds
+                       OR NEW.cnt_gds <> OLD.cnt_gds OR NEW.price <> OLD.price) THEN
+        RAISE EXCEPTION 'Строка спецификации уже принята на склад: изменить её нельзя.';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER spec_in_keeps_accepted BEFORE UPDATE OR DELETE ON stk_stocks.spec_in
+    FOR EACH ROW EXECUTE FUNCTION stk_stocks.spec_in_keeps_accepted();
+
+CREATE FUNCTION stk_stocks.stock_in_keeps_accepted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF (TG_OP = 'DELETE' OR NEW.id_department IS DISTINCT FROM OLD.id_department)
+       AND EXISTS (SELECT 1 FROM stk_stocks.spec_in WHERE id_stock_in = OLD.id AND accept) THEN
+        IF TG_OP = 'DELETE' THEN
+            RAISE EXCEPTION 'У ордера есть принятые строки спецификации! Удаление невозможно.';
+        END IF;
+        RAISE EXCEPTION 'В ордере есть принятые строки: их остатки уже на складе ордера, поэтому склад изменить нельзя.';
+    END IF;
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+END $$;
+CREATE TRIGGER stock_in_keeps_accepted BEFORE UPDATE OR DELETE ON stk_stocks.stock_in
+    FOR EACH ROW EXECUTE FUNCTION stk_stocks.stock_in_keeps_accepted();
+
+CREATE FUNCTION mnf_app.app_spec_keeps_work() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF OLD.state <> 0 THEN
+        RAISE EXCEPTION 'Невозможно удалить принятую в работу строку спецификации!';
+    END IF;
+    RETURN OLD;
+END $$;
+CREATE TRIGGER app_spec_keeps_work BEFORE DELETE ON mnf_app.app_spec
+    FOR EACH ROW EXECUTE FUNCTION mnf_app.app_spec_keeps_work();
+
+CREATE FUNCTION mnf_app.app_doc_keeps_work() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM mnf_app.app_spec WHERE id_app_doc = OLD.id AND state <> 0) THEN
+        RAISE EXCEPTION 'У ордера есть принятые строки спецификации! Удаление невозможно.';
+    END IF;
+    RETURN OLD;
+END $$;
+CREATE TRIGGER app_doc_keeps_work BEFORE DELETE ON mnf_app.app_doc
+    FOR EACH ROW EXECUTE FUNCTION mnf_app.app_doc_keeps_work();
+
+-- A request's lines go with the request whatever their state (the request itself is deleted
+-- without looking at them); alone, only a line still being drawn up is deleted.
+CREATE FUNCTION stk_purchase.purchase_spec_keeps_taken() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF OLD.state <> 0 AND EXISTS (SELECT 1 FROM stk_purchase.purchase_doc WHERE id = OLD.id_purchase_doc) THEN
+        RAISE EXCEPTION 'Невозможно удалить принятую строку спецификации!';
+    END IF;
+    RETURN OLD;
+END $$;
+CREATE TRIGGER purchase_spec_keeps_taken BEFORE DELETE ON stk_purchase.purchase_spec
+    FOR EACH ROW EXECUTE FUNCTION stk_purchase.purchase_spec_keeps_taken();

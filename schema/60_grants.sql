@@ -11,6 +11,7 @@ DO $$
 DECLARE
     s text;
     g text;
+    r record;
     all_schemas text[] := ARRAY['public', 'adm_user', 'adm_role', 'cmn_contractor', 'cmn_department',
                                 'hrms_staffpos', 'cmn_inventory_items', 'cmn_msm', 'cmn_gds_and_srv',
                                 'mnf_operation', 'mnf_proc_tech', 'mnf_app', 'mnf_doc', 'accounts_dep',
@@ -48,6 +49,20 @@ BEGIN
     FOREACH s IN ARRAY directories LOOP
         EXECUTE format('GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO plenor_user', s);
         EXECUTE format('GRANT USAGE ON ALL SEQUENCES IN SCHEMA %I TO plenor_user', s);
+    END LOOP;
+
+    -- Views are read, never written: what "ALL TABLES" granted on them is taken back, and each
+    -- checks the caller's rights on the tables behind it (also in a database made before its
+    -- views said so). No function lends its owner's rights either.
+    FOR r IN SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+              WHERE c.relkind = 'v' AND n.nspname = ANY (all_schemas) LOOP
+        EXECUTE format('ALTER VIEW %I.%I SET (security_invoker = true)', r.nspname, r.relname);
+        EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER ON %I.%I FROM PUBLIC, '
+                       'plenor_readonly, plenor_acceptor, plenor_user, plenor_full', r.nspname, r.relname);
+    END LOOP;
+    FOR r IN SELECT p.oid::regprocedure AS f FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+              WHERE p.prosecdef AND n.nspname = ANY (all_schemas) LOOP
+        EXECUTE format('ALTER FUNCTION %s SECURITY INVOKER', r.f);
     END LOOP;
 
     GRANT INSERT, UPDATE, DELETE ON ver TO plenor_full;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Creates the roles and one database of the enterprise in a running private cluster.
-#   dbinit.sh CLUSTER_DIR PORT DBNAME SITE_CONFIG [--demo]
+#   dbinit.sh CLUSTER_DIR PORT DBNAME SITE_CONFIG [--demo | --roles]
 # Roles: sys (owner of the database, password from the site configuration), the access-group
 # roles plenor_readonly < plenor_acceptor < plenor_user < plenor_full (each a member of the one
 # before it; their rights are schema/60_grants.sql), and with --demo one login per name of the
 # site configuration's [demo] section, put into the group its [groups] lists give it (read-only
 # before acceptor before full; any other name an ordinary user). Idempotent: an existing
-# database keeps its data; the grants are applied anew.
+# database keeps its data; the grants are applied anew. --roles makes the roles only (those of
+# the [demo] section too), for a database restored from a backup. Logins reach no database of the
+# cluster's own (postgres, template1).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd); root=$(dirname "$here")
 dir=$(realpath "${1:?cluster dir}"); port=${2:?port}; db=${3:?db}; conf=${4:?site config}; demo=${5:-}
@@ -47,12 +49,14 @@ role_sql() {  # name password extra
     prev=$g
   done
   role_sql sys "$sys_pw" "CREATEDB"
-  if [ "$demo" = "--demo" ]; then
+  echo "REVOKE CONNECT ON DATABASE postgres, template1 FROM PUBLIC;"
+  if [ "$demo" = "--demo" ] || [ "$demo" = "--roles" ]; then
     for login in $(awk -F'=' '/^\[demo\]/{f=1;next} /^\[/{f=0} f && NF>1 {print $1}' "$conf"); do
       role_sql "$login" "$(ini demo "$login")" ""
     done
   fi
 } | psql_admin -d postgres >/dev/null
+[ "$demo" = "--roles" ] && exit 0
 
 files=("$root"/schema/[0-8]*.sql)
 [ "$demo" = "--demo" ] && files+=("$root"/schema/9*.sql)
@@ -61,8 +65,11 @@ fingerprint="plenor schema $(cat "${files[@]}" | sha256sum | cut -c1-16)"
 if psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'" | grep -q 1; then
   made_from=$(psql_admin -d postgres -tAc "SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE datname = '$db'")
   if [ "$made_from" != "$fingerprint" ] && [ "$demo" = "--demo" ]; then
-    # the demo enterprise is made again rather than left on a schema the client no longer reads
+    # the demo enterprise is made again rather than left on a schema the client no longer reads;
+    # what was entered into it is saved first
     echo "dbinit: the schema changed since the demo database $db was made; making it again"
+    PLENOR_PG_DIR="$dir" PLENOR_DB="$db" "$here/backup.sh" \
+      || { echo "dbinit: saving $db before making it again failed; it is left as it is" >&2; exit 1; }
     psql_admin -d postgres -c "DROP DATABASE \"$db\" WITH (FORCE)" >/dev/null
   else
     [ "$made_from" != "$fingerprint" ] && echo "dbinit: warning: $db was made from another schema ($made_from)" >&2

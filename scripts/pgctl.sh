@@ -4,12 +4,16 @@
 #   pgctl.sh start  DIR PORT   start it (harmless when already running)
 #   pgctl.sh stop   DIR   stop it (harmless when not running)
 #   pgctl.sh status DIR
+#   pgctl.sh hba    DIR DB|all   who may connect to what (reloads a running server)
 # Run as root, the server runs as the unprivileged system user "postgres" (initdb refuses root).
 # Clients connect over TCP to 127.0.0.1:PORT or through the socket in DIR; both ask for a
 # password. The superuser's (random, made at init) is in DIR/pgpass, readable by its owner only:
-# the scripts point PGPASSFILE at it. The socket folder is open to the server's own user only.
+# the scripts point PGPASSFILE at it. The socket folder is open to the server's own user only,
+# and the superuser connects only through it. Every other login reaches only the database hba
+# names (the enterprise's; "all" for the throwaway test server, whose tests create databases).
+# Nobody replicates.
 set -euo pipefail
-cmd=${1:?usage: pgctl.sh init|start|stop|status DIR [PORT]}
+cmd=${1:?usage: pgctl.sh init|start|stop|status|hba DIR [PORT|DB]}
 dir=$(realpath -m "${2:?cluster folder}")
 port=${3:-}
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
@@ -17,6 +21,21 @@ bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 
 as_owner() {
   if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+write_hba() {  # DB|all
+  local tmp="$dir/data/pg_hba.conf.new"
+  cat >"$tmp" <<HBA
+# Written by scripts/pgctl.sh (pgctl.sh hba DIR DB|all); every connection gives a password.
+# TYPE  DATABASE  USER      ADDRESS        METHOD
+local   all       postgres                 scram-sha-256
+local   $1  all                      scram-sha-256
+host    $1  all       127.0.0.1/32   scram-sha-256
+host    $1  all       ::1/128        scram-sha-256
+HBA
+  [ "$(id -u)" = 0 ] && chown postgres "$tmp"
+  chmod 600 "$tmp"
+  mv "$tmp" "$dir/data/pg_hba.conf"
 }
 
 case "$cmd" in
@@ -36,6 +55,15 @@ case "$cmd" in
       || { cat "$dir/initdb.log" >&2; exit 1; }
     rm -f "$dir/superuser.pw"
     chmod 700 "$dir"
+    write_hba all
+    ;;
+  hba)
+    db=${3:?pgctl: hba needs a database name or "all"}
+    [[ "$db" =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] || { echo "pgctl: unusual database name $db" >&2; exit 1; }
+    write_hba "$db"
+    if as_owner "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
+      as_owner "$bin/pg_ctl" -D "$dir/data" reload >/dev/null
+    fi
     ;;
   start)
     [ -n "$port" ] || { echo "pgctl: start needs a port" >&2; exit 1; }

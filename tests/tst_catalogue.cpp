@@ -258,7 +258,7 @@ private slots:
     void orderLinePickNeedsAProcess()
     {
         db->exec(QStringLiteral("delete from accounts_dep.smena where i_id=12; delete from mnf_proc_tech.tp_operation where tp_id=5;"
-                                "delete from mnf_app.app_spec where id_ii=12;"
+                                "update mnf_app.app_spec set state=0 where id_ii=12; delete from mnf_app.app_spec where id_ii=12;"
                                 "delete from mnf_operation.operation where id_proc_tech=5; delete from mnf_proc_tech.proc_tech where id=5"));
         Dataset items(&dm(), QStringLiteral("t"), TForm3::pickerSql(QStringLiteral("where ii.id_type <> 0")));
         TForm3 list(main->ctx, items, main.get());

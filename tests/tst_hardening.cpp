@@ -20,7 +20,10 @@
 #include <QStandardPaths>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
+#include <QThread>
+#include <thread>
 
 // What a trusted multi-user system must also do: rights the server enforces, two workstations on
 // one row, bounded waits on locks, a lost COMMIT told as such, data that comes back as it went in.
@@ -201,6 +204,13 @@ private slots:
         QTest::newRow("full rights clear the base") << "chief" << "chief1" << "select truncate_tables('stk_purchase')" << true;
         QTest::newRow("a login named with ; { } logs in") << "o;dd{b}" << "odd1"
             << "insert into cmn_contractor.jur_person(s_caption) values ('x')" << true;
+        // what the older views offered the acceptor with their owner's rights
+        QTest::newRow("acceptor deletes a person") << "acc1" << "acc1pw" << "delete from cmn_contractor.person" << false;
+        QTest::newRow("acceptor deletes a person through workers") << "acc1" << "acc1pw" << "delete from accounts_dep.workers" << false;
+        QTest::newRow("acceptor changes an operation") << "acc1" << "acc1pw" << "update mnf_operation.operation set price = 0" << false;
+        QTest::newRow("acceptor changes an operation through oper") << "acc1" << "acc1pw" << "update accounts_dep.oper set vid = null" << false;
+        QTest::newRow("acceptor deletes operation types") << "acc1" << "acc1pw" << "delete from mnf_operation.operation_type" << false;
+        QTest::newRow("acceptor deletes operation types through vid_oper") << "acc1" << "acc1pw" << "delete from accounts_dep.vid_oper" << false;
     }
     void accessGroupsThroughTheServer()
     {
@@ -220,6 +230,247 @@ private slots:
             QVERIFY2(sh->lastText().startsWith(QStringLiteral("Недостаточно прав")), qPrintable(sh->lastText()));
             QCOMPARE(one(QStringLiteral("select count(*) from cmn_contractor.jur_person")), contractors);
         }
+    }
+
+    // Every view of the database for every group: reading works, writing through it is refused
+    // (the client writes tables, never views) and changes nothing; no view lends its owner's
+    // rights and no function runs with its owner's. A view added later joins by existing.
+    void viewsAreReadOnlyForEveryGroup_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("read-only") << "viewer" << "viewer1";
+        QTest::newRow("acceptor") << "acc1" << "acc1pw";
+        QTest::newRow("ordinary") << "plain" << "plain1";
+        QTest::newRow("full") << "chief" << "chief1";
+    }
+    void viewsAreReadOnlyForEveryGroup()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        db = std::make_unique<TestDb>(TestDb::demo());
+        TDataModule6 as(nullptr, QStringLiteral("as_group"));
+        QVERIFY2(as.openConnection(testenv::connString(db->name(), login, password)), qPrintable(as.lastConnectError()));
+        QSqlQuery views = db->dm().select(sql::Sql(
+            "select n.nspname || '.' || c.relname, (select a.attname from pg_attribute a where a.attrelid = c.oid and "
+            "a.attnum > 0 and not a.attisdropped order by a.attnum limit 1), coalesce(c.reloptions @> "
+            "'{security_invoker=true}', false)::int from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
+            "c.relkind = 'v' and n.nspname not in ('pg_catalog', 'information_schema') order by 1"));
+        QStringList tried, failures;
+        while (views.next()) {
+            const QString view = views.value(0).toString(), column = views.value(1).toString();
+            if (views.value(2).toInt() != 1)
+                failures << view + QStringLiteral(": not run with the caller's rights");
+            const QString before = one(QStringLiteral("select count(*) from %1").arg(view));
+            if (as.scalar(sql::Sql::stored(QStringLiteral("select count(*) from %1").arg(view))).toString() != before)
+                failures << view + QStringLiteral(": not readable");
+            const QStringList writes = {
+                QStringLiteral("delete from %1").arg(view),
+                QStringLiteral("update %1 set %2 = %2").arg(view, column),
+                QStringLiteral("insert into %1 select * from %1 limit 1").arg(view)};
+            for (const QString &w : writes) {
+                tried << w;
+                sh->messages.clear();
+                if (userAction(as, [&] { as.execute(sql::Sql::stored(w)); }))
+                    failures << w + QStringLiteral(": allowed");
+                else if (sh->messages.size() != 1)
+                    failures << w + QStringLiteral(": refused without one message");
+                if (one(QStringLiteral("select count(*) from %1").arg(view)) != before)
+                    failures << w + QStringLiteral(": changed the rows");
+            }
+        }
+        QVERIFY(tried.size() >= 18);  // six views at least, three writes each
+        const QString definers = one(QStringLiteral(
+            "select string_agg(p.oid::regprocedure::text, ', ') from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+            "where p.prosecdef and n.nspname not in ('pg_catalog', 'information_schema') "
+            "and not (p.prorettype = 'trigger'::regtype and array_to_string(p.proconfig, ',') like '%search_path=%')"));
+        if (!definers.isEmpty())
+            failures << QStringLiteral("functions with their owner's rights: ") + definers;
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // The delete rules of the documents hold for any client, here SQL typed by an acceptor (the
+    // group that may write the operational data) on the demo enterprise.
+    void deleteRulesHoldInTheServer_data()
+    {
+        QTest::addColumn<QString>("setup");      // run as sys first
+        QTest::addColumn<QString>("statement");  // run as the acceptor
+        QTest::addColumn<QString>("refusal");    // the message, empty when allowed
+        QTest::addColumn<QString>("counted");    // what must stay (refused) or go (allowed)
+        const QString orderKept = QStringLiteral("У ордера есть принятые строки спецификации! Удаление невозможно.");
+        const QString lineKept = QStringLiteral("Невозможно удалить принятую строку спецификации!");
+        const QString acceptedKept = QStringLiteral("Строка спецификации уже принята на склад: изменить её нельзя.");
+        QTest::newRow("receipt order with accepted lines") << "" << "delete from stk_stocks.stock_in where id=1" << orderKept
+            << "select count(*) from stk_stocks.stock_in where id=1";
+        QTest::newRow("finished-goods receipt order with its line") << "" << "delete from stk_stocks.stock_in where id=3" << orderKept
+            << "select count(*) from stk_stocks.stock_in where id=3";
+        QTest::newRow("accepted receipt line") << "" << "delete from stk_stocks.spec_in where id_stock_in=2 and accept" << lineKept
+            << "select count(*) from stk_stocks.spec_in where id_stock_in=2 and accept";
+        QTest::newRow("accepted receipt line taken back") << "" << "update stk_stocks.spec_in set accept=false where id_stock_in=2"
+            << acceptedKept << "select count(*) from stk_stocks.spec_in where id_stock_in=2 and accept";
+        QTest::newRow("accepted receipt line made larger") << "" << "update stk_stocks.spec_in set cnt_gds=cnt_gds+1 where accept"
+            << acceptedKept << "select sum(cnt_gds)::int from stk_stocks.spec_in where accept";
+        QTest::newRow("receipt order with accepted lines moved") << ""
+            << "update stk_stocks.stock_in set id_department=8 where id=2"
+            << "В ордере есть принятые строки: их остатки уже на складе ордера, поэтому склад изменить нельзя."
+            << "select count(*) from stk_stocks.stock_in where id_department=7";
+        QTest::newRow("unaccepted receipt line") << "" << "delete from stk_stocks.spec_in where not accept" << ""
+            << "select count(*) from stk_stocks.spec_in where not accept";
+        QTest::newRow("receipt order without accepted lines, with its lines")
+            << "insert into stk_stocks.stock_in (id, date_in, id_jur_pers, id_department) values (50, '2026-12-01', 2, 7);"
+               "insert into stk_stocks.spec_in (id_stock_in, id_gds, id_msm, cnt_gds, price) values (50, 1, 1, 5, 1), (50, 3, 2, 1, 1)"
+            << "delete from stk_stocks.stock_in where id=50" << ""
+            << "select count(*) from stk_stocks.spec_in where id_stock_in=50";
+        QTest::newRow("order with lines in work") << "" << "delete from mnf_app.app_doc where id=3" << orderKept
+            << "select count(*) from mnf_app.app_spec where id_app_doc=3";
+        QTest::newRow("order line in work") << "" << "delete from mnf_app.app_spec where id=4"
+            << "Невозможно удалить принятую в работу строку спецификации!" << "select count(*) from mnf_app.app_spec where id=4";
+        QTest::newRow("order with entered lines only, with its lines") << "" << "delete from mnf_app.app_doc where id=1" << ""
+            << "select count(*) from mnf_app.app_spec where id_app_doc=1";
+        QTest::newRow("entered order line") << "" << "delete from mnf_app.app_spec where id_app_doc=2" << ""
+            << "select count(*) from mnf_app.app_spec where id_app_doc=2";
+        QTest::newRow("purchase line taken into purchasing") << "" << "delete from stk_purchase.purchase_spec where state=1"
+            << lineKept << "select count(*) from stk_purchase.purchase_spec where state=1";
+        QTest::newRow("purchase line drawn up") << "" << "delete from stk_purchase.purchase_spec where state=0" << ""
+            << "select count(*) from stk_purchase.purchase_spec where state=0";
+        QTest::newRow("purchase request with a taken line, with its lines") << ""
+            << "delete from stk_purchase.purchase_doc where id=1" << "" << "select count(*) from stk_purchase.purchase_spec";
+    }
+    void deleteRulesHoldInTheServer()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        QFETCH(QString, counted);
+        db = std::make_unique<TestDb>(TestDb::demo());
+        if (!setup.isEmpty())
+            db->exec(setup);
+        const int before = count(counted);
+        QVERIFY(before > 0);
+        TDataModule6 as(nullptr, QStringLiteral("as_acceptor"));
+        QVERIFY2(as.openConnection(testenv::connString(db->name(), QStringLiteral("acc1"), QStringLiteral("acc1pw"))),
+                 qPrintable(as.lastConnectError()));
+        const bool ok = userAction(as, [&] { as.execute(sql::Sql::stored(statement)); });
+        QCOMPARE(ok, refusal.isEmpty());
+        if (ok) {
+            QCOMPARE(count(counted), 0);
+        } else {
+            QCOMPARE(sh->lastText(), refusal);
+            QCOMPARE(count(counted), before);
+        }
+    }
+
+    // An acceptance committed while the order's delete waits for its line: the delete finds the
+    // line accepted after all and is refused whole.
+    void acceptanceRacingAReceiptOrderDelete()
+    {
+        db = std::make_unique<TestDb>(TestDb::demo());
+        db->exec(QStringLiteral("insert into stk_stocks.stock_in (id, date_in, id_jur_pers, id_department) values (70, '2026-12-12', 2, 7);"
+                                "insert into stk_stocks.spec_in (id_stock_in, id_gds, id_msm, cnt_gds, price) values (70, 1, 1, 5, 1)"));
+        const QString line = one(QStringLiteral("select id from stk_stocks.spec_in where id_stock_in=70"));
+        QString failure;
+        std::thread deleter;
+        {
+            testenv::LockHolder accepting(db->name(), QStringLiteral("update stk_stocks.spec_in set accept=true where id=") + line);
+            deleter = testenv::workstation(db->name(), [](TDataModule6 &ws) {
+                ws.transaction([&] { ws.execute(sql::Sql("delete from stk_stocks.stock_in where id=70")); });
+            }, &failure);
+            // until the delete waits for the line
+            QElapsedTimer waited;
+            waited.start();
+            while (count(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
+                                        "wait_event_type = 'Lock'")) == 0 && waited.elapsed() < 15000)
+                QThread::msleep(50);
+        }
+        deleter.join();
+        QCOMPARE(failure, QStringLiteral("Невозможно удалить принятую строку спецификации!"));
+        QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.stock_in where id=70")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in where accept and id=") + line), 1);
+    }
+
+    // A contractor that supplied a receipt order stays (as any directory row in use); an order
+    // without its contractor is still listed. A producing department named in a finished-goods
+    // receipt is no contractor: the contractor of the same number may go.
+    void contractorOfAReceiptOrderStays()
+    {
+        makeMain(TestDb::demo());
+        TForm34 *list = w<TForm34>();
+        openList(list);
+        QVERIFY(list->dataset().locate(QStringLiteral("id"), 2));  // supplied order 1
+        sh->answers << true;
+        list->Button3Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись нельзя удалить: на неё ссылаются записи раздела «Приходные ордера».")),
+                 qPrintable(sh->lastText()));
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where id=2")), 1);
+        // the same by SQL, as an ordinary user
+        TDataModule6 as(nullptr, QStringLiteral("as_plain"));
+        QVERIFY(as.openConnection(testenv::connString(db->name(), QStringLiteral("plain"), QStringLiteral("plain1"))));
+        QVERIFY(!userAction(as, [&] { as.execute(sql::Sql("delete from cmn_contractor.jur_person where id=4")); }));
+        QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where id=4")), 1);
+        // a finished-goods receipt from department 7 does not hold contractor 7
+        db->exec(QStringLiteral("insert into stk_stocks.stock_in (id, date_in, id_jur_pers, id_department) values (60, '2026-12-10', 7, 9)"));
+        QVERIFY2(userAction(as, [&] { as.execute(sql::Sql("delete from cmn_contractor.jur_person where id=7")); }),
+                 qPrintable(sh->lastText()));
+        // an order whose contractor is missing (none chosen) is listed, not hidden
+        db->exec(QStringLiteral("insert into stk_stocks.stock_in (id, date_in, id_jur_pers, id_department) values (61, '2026-12-11', 0, 7)"));
+        Dataset &orders = dm().stock_in;
+        orders.close();
+        orders.open();
+        QVERIFY(orders.locate(QStringLiteral("id"), 61));
+        QCOMPARE(orders.asString(QStringLiteral("jp_caption")), QString());
+        QVERIFY(orders.locate(QStringLiteral("id"), 1));
+        orders.close();
+    }
+
+    // The department tree's lock is one only a login that may write departments can take: the
+    // read-only login holding what it can does not stop a save; two writers still take turns.
+    void readOnlyLoginCannotHoldTheDepartmentTree()
+    {
+        makeMain(TestDb::demo());
+        QSqlDatabase viewer = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("tree_viewer"));
+        viewer.setDatabaseName(testenv::connString(db->name(), QStringLiteral("viewer"), QStringLiteral("viewer1")));
+        QVERIFY(viewer.open());
+        {
+            QSqlQuery q(viewer);
+            QVERIFY(q.exec(QStringLiteral("select pg_advisory_lock(hashtext('cmn_department.department tree'))")));
+            QVERIFY(q.exec(QStringLiteral("begin")));
+            QVERIFY(!q.exec(QStringLiteral("lock table cmn_department.department in share update exclusive mode")));
+            QVERIFY(q.exec(QStringLiteral("rollback")));
+            QVERIFY(q.exec(QStringLiteral("begin")));
+            QVERIFY(!q.exec(QStringLiteral("select id from cmn_department.department for share")));
+            QVERIFY(q.exec(QStringLiteral("rollback")));
+            QVERIFY(q.exec(QStringLiteral("begin")));
+            QVERIFY(q.exec(QStringLiteral("lock table cmn_department.department in access share mode")));
+        }
+        TForm30 *list = w<TForm30>();
+        openList(list);
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Сварочный участок")));
+        inside<TForm31>(*sh, [](TForm31 *e) {
+            e->p_department->setKeyValue(1);
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(count(QStringLiteral("select id_parent from cmn_department.department where id=4")), 1);
+        viewer.close();
+        viewer = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("tree_viewer"));
+        // a writer changing the tree holds the others' tree changes until it ends
+        Other writer(db->name());
+        writer.exec(QStringLiteral("begin"));
+        writer.exec(QStringLiteral("update cmn_department.department set id_parent=2 where id=5"));
+        openList(list);
+        QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Сборочный участок")));
+        inside<TForm31>(*sh, [](TForm31 *e) {
+            e->p_department->setKeyValue(1);
+            e->Button1Click();
+        });
+        list->Button2Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись сейчас изменяет другой пользователь")), qPrintable(sh->lastText()));
+        writer.exec(QStringLiteral("rollback"));
+        QCOMPARE(count(QStringLiteral("select id_parent from cmn_department.department where id=6")), 2);
     }
 
     // The client's own windows under a read-only login: the server refuses, the user reads why.
@@ -462,28 +713,36 @@ private slots:
 
     // --- the site file ---------------------------------------------------------------------------
 
-    void siteFileReadableByOthersIsWarnedOnce_data()
+    void siteFileOpenToOthersIsWarnedOnce_data()
     {
-        QTest::addColumn<bool>("open");
-        QTest::newRow("readable by others") << true;
-        QTest::newRow("owner only") << false;
+        QTest::addColumn<int>("others");  // what others may do besides its owner's read and write
+        QTest::addColumn<QString>("may");  // the warning's words, empty when none
+        QTest::newRow("readable by others") << int(QFile::ReadGroup | QFile::ReadOther) << "могут читать";
+        QTest::newRow("readable by the group") << int(QFile::ReadGroup) << "могут читать";
+        QTest::newRow("writable by others") << int(QFile::WriteOther) << "могут изменять";
+        QTest::newRow("writable by the group") << int(QFile::WriteGroup) << "могут изменять";
+        QTest::newRow("readable and writable by others") << int(QFile::ReadOther | QFile::WriteOther)
+                                                         << "могут читать и изменять";
+        QTest::newRow("owner only") << 0 << "";
     }
-    void siteFileReadableByOthersIsWarnedOnce()
+    void siteFileOpenToOthersIsWarnedOnce()
     {
-        QFETCH(bool, open);
+        QFETCH(int, others);
+        QFETCH(QString, may);
+        const bool open = !may.isEmpty();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("site.ini"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[database]\nsys_password=x\n");
         f.close();
-        f.setPermissions(open ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
-                              : QFile::ReadOwner | QFile::WriteOwner);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::Permissions(others));
         TForm1 m(SiteConfig::fromFile(path), {}, QString());
         QCOMPARE(sh->messages.size(), open ? 1 : 0);
         if (open) {
             QCOMPARE(sh->messages.first().caption, QStringLiteral("Внимание"));
             QVERIFY(sh->lastText().contains(path));
+            QVERIFY2(sh->lastText().contains(may + QStringLiteral(" другие пользователи")), qPrintable(sh->lastText()));
         }
     }
 

@@ -142,10 +142,12 @@ private slots:
     {
         QTest::addColumn<QString>("del");
         QTest::addColumn<QString>("gone");
-        QTest::newRow("order lines go with their order") << "delete from mnf_app.app_doc where id=1" << "select count(*) from mnf_app.app_spec";
+        // (an order with a line in work is kept: the line goes back to entered first)
+        QTest::newRow("order lines go with their order") << "update mnf_app.app_spec set state=0; delete from mnf_app.app_doc where id=1"
+                                                         << "select count(*) from mnf_app.app_spec";
         // (a process production still refers to is kept: its records and lines go first)
         QTest::newRow("operations go with their process")
-            << "delete from accounts_dep.smena; delete from mnf_proc_tech.tp_operation; delete from mnf_app.app_spec; "
+            << "delete from accounts_dep.smena; delete from mnf_proc_tech.tp_operation; update mnf_app.app_spec set state=0; delete from mnf_app.app_spec; "
                "delete from mnf_proc_tech.proc_tech where id=1"
             << "select count(*) from mnf_operation.operation";
         QTest::newRow("receipt lines go with their receipt") << "delete from stk_stocks.stock_in" << "select count(*) from stk_stocks.spec_in";

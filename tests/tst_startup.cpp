@@ -9,6 +9,7 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 // Start-up, login, build stamp, main window and access groups.
@@ -301,6 +303,71 @@ private slots:
         } else {
             QVERIFY(sh->messages.isEmpty());
         }
+    }
+
+    // The timer's check on the login's own connection: a login the server does not let write
+    // the stamp only compares (no message every 30 s); a newer stamp refuses every group.
+    void buildStampTimerForEachGroup_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("newer");  // the database's stamp is newer than the client, else older
+        QTest::addColumn<bool>("written");
+        const struct {
+            const char *tag, *login, *password;
+            bool writes;
+        } groups[] = {{"full", "chief", "chief1", true},
+                      {"acceptor", "acc1", "acc1pw", false},
+                      {"read-only", "viewer", "viewer1", false},
+                      {"ordinary", "plain", "plain1", false}};
+        for (const auto &g : groups) {
+            QTest::addRow("%s, older stamp", g.tag) << g.login << g.password << false << g.writes;
+            QTest::addRow("%s, newer stamp", g.tag) << g.login << g.password << true << false;
+        }
+    }
+    void buildStampTimerForEachGroup()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, newer);
+        QFETCH(bool, written);
+        const int bd = buildstamp::buildDate(), bt = buildstamp::buildTime();
+        const QString stamp = QStringLiteral("%1/%2").arg(newer ? bd + 1 : bd - 1).arg(bt);
+        db->exec(QStringLiteral("update ver set d=%1, t=%2").arg(newer ? bd + 1 : bd - 1).arg(bt));
+        // the two-argument form: nothing checked the server's database before the login
+        makeMain(serverArgs(), false);
+        login(user, password);
+        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), user);
+        for (int tick = 0; tick < 3; ++tick)
+            main->Timer1Timer();
+        QCOMPARE(db->scalar(QStringLiteral("select d||'/'||t from ver")).toString(),
+                 written ? QStringLiteral("%1/%2").arg(bd).arg(bt) : stamp);
+        if (newer) {
+            QCOMPARE(sh->lastText(), QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
+            QVERIFY(terminated >= 1);
+        } else {
+            QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+            QCOMPARE(terminated, 1);  // only the login's own end, after the main window closed
+        }
+    }
+
+    void qtDialogsSpeakRussian()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        QTranslator *t = installQtTranslations(*app);
+        QVERIFY2(t, "qt6-translations-l10n is not installed");
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        QVERIFY2(texts.contains(QStringLiteral("&Копировать")) || texts.join(QLatin1Char('|')).contains(QStringLiteral("Копировать")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(!texts.join(QLatin1Char('|')).contains(QStringLiteral("Copy")), qPrintable(texts.join(QLatin1Char('|'))));
+        QCoreApplication::removeTranslator(t);
+        delete t;
     }
 
     void emptyVerGetsItsRow()
