@@ -146,11 +146,16 @@ void TForm1::bindWindow(const QString &path, Form *window, const QList<Dataset *
     }
     a->setEnabled(true);
     m_bound.insert(a);
-    connect(a, &QAction::triggered, this, [this, window, datasets, before] { openWindow(window, datasets, before); });
+    // the entry never holds a window that may be gone
+    const QPointer<Form> target = window;
+    m_windowOf.insert(path, target);
+    connect(a, &QAction::triggered, this, [this, target, datasets, before] { openWindow(target, datasets, before); });
 }
 
-void TForm1::openWindow(Form *w, const QList<Dataset *> &datasets, const std::function<void()> &before)
+void TForm1::openWindow(const QPointer<Form> &w, const QList<Dataset *> &datasets, const std::function<void()> &before)
 {
+    if (!w)
+        return;
     const bool ok = guard([&] {
         for (Dataset *d : datasets)
             d->open();

@@ -3,6 +3,7 @@
 #include "ui/form.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <functional>
 
@@ -51,6 +52,9 @@ public:
 
     // Menu entries by path, "Справочники/Контрагенты"; top-level menus by title.
     QAction *entry(const QString &path) const { return m_entries.value(path); }
+    // The entries bound to a window, and the window an entry opens (null once it is gone).
+    QStringList boundEntries() const { return m_windowOf.keys(); }
+    Form *boundWindow(const QString &path) const { return m_windowOf.value(path); }
     QMenu *menu(const QString &title) const { return m_menus.value(title); }
 
     void bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
@@ -63,10 +67,11 @@ private:
     QAction *addEntry(QMenu *m, const QString &title, std::function<void()> handler = {});
     // Opens the datasets, runs before, shows the window modally and closes the datasets. An
     // error opening a dataset is shown and the window is not.
-    void openWindow(Form *w, const QList<Dataset *> &datasets, const std::function<void()> &before);
+    void openWindow(const QPointer<Form> &w, const QList<Dataset *> &datasets, const std::function<void()> &before);
 
     QMap<QString, QAction *> m_entries;
     QSet<QAction *> m_bound;  // entries a subsystem bound to a window
+    QMap<QString, QPointer<Form>> m_windowOf;
     QMap<QString, QMenu *> m_menus;
     bool m_delimReported = false;
 };

@@ -26,6 +26,7 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
                     [processes] { processes->manageRows(); });
 
     ctx.registry.addPicker(QString::fromLatin1(pickers::Item), new ItemPicker(ctx, items));
+    ctx.registry.addPicker(QString::fromLatin1(pickers::SourceMaterial), source);
     // the nomenclature kinds' ellipsis: the catalogue showing one kind, new items of that kind
     ctx.registry.addOpener(QString::fromLatin1(openers::ItemsOfKind), [items, &dm](QWidget *opener, const QVariant &kind) {
         Dataset &ii = dm.inventory_items;

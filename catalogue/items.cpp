@@ -91,8 +91,9 @@ ItemList::ItemList(AppContext &ctx, Dataset &ds, const QString &title, const QLi
                    QWidget *parent)
     : ListForm(ctx, ds, title, columns, parent)
 {
-    EditSearch->bind(&ds, QStringLiteral("marka"));
-    EditSearch->setContains(true);
+    setSearchField(QStringLiteral("marka"), true);
+    if (ds.sort().isEmpty())
+        ds.setSort(QStringLiteral("marka, s_nom ASC"));
     m_pickCaptionField = QStringLiteral("marka");
     DBGridEh1->gridModel()->rowBackground = [this](int row) {
         const int f = m_ds.fieldIndex(QStringLiteral("ral"));
@@ -114,6 +115,14 @@ void ItemList::FormActivate()
     });
     if (EditSearch->isVisible())
         EditSearch->setFocus();
+}
+
+// Each showing starts in name order, however the list was opened (a picker reads its rows before
+// it is shown); a title click holds for the rest of the showing.
+void ItemList::FormShow()
+{
+    ListForm::FormShow();
+    guard([this] { m_ds.setSort(QStringLiteral("marka, s_nom ASC")); });
 }
 
 void ItemList::TitleClick(const QString &field)
@@ -150,7 +159,7 @@ TForm3::TForm3(AppContext &ctx, Dataset &ds, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form3"));
-    m_pickerModes = {2, 3, 4, 5, 63};
+    setPickerModes({2, 3, 4, 5, 63});
     m_relocateAfterAdd = true;
     Button1->setDefault(false);
     Button2->setDefault(true);
@@ -201,11 +210,14 @@ void TForm3::done(int r)
     ItemList::done(r);
 }
 
+// The process list for one item is the list itself, not a picker: its processes can be changed
+// there. Its search starts empty and narrows the item's processes only; afterwards the list is
+// as the menu left it.
 void TForm3::ProcessesButtonClick()
 {
     guard([this] {
         auto *list = m_ctx.registry.window<TForm4>();
-        if (!list || m_ds.isEmpty())
+        if (!list || m_ds.isEmpty() || list->refuseWhileOpen(this))
             return;
         Dataset &pt = dm().proc_tech;
         list->ii_id = m_ds.asKey(QStringLiteral("id"));
@@ -213,20 +225,23 @@ void TForm3::ProcessesButtonClick()
         struct Restore {
             TForm4 *list;
             Dataset &pt;
+            int tag;
+            QString search;
             ~Restore()
             {
-                list->Tag = 0;
+                list->Tag = tag;
                 pt.close();
                 pt.setFiltered(false);
                 pt.setFilter(QString());
+                list->EditSearch->setText(search);
             }
-        } restore{list, pt};
+        } restore{list, pt, list->Tag, list->EditSearch->text()};
+        list->EditSearch->clear();
         pt.close();
         pt.setFilter(QStringLiteral("id_inventory_items=%1").arg(list->ii_id));
         pt.setFiltered(true);
         pt.open();
         list->Tag = 2;
-        list->EditSearch->clear();
         list->showModal(this);
         // the item's process count may have changed
         DBGridEh1->rememberRow();
@@ -267,7 +282,7 @@ TForm303::TForm303(AppContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form303"));
     items = &m_ds;
-    m_pickerModes = {3};
+    setPickerModes({3});
     Button1->setVisible(false);
     Button3->setVisible(false);
     Button2->setDefault(true);
@@ -296,7 +311,5 @@ PickResult ItemPicker::pick(QWidget *opener, int mode)
         items.setFiltered(true);
     }
     TForm3 list(m_ctx, items, opener);
-    list.Button1->setVisible(false);
-    list.Button3->setVisible(false);
     return list.pick(opener, mode);
 }

@@ -43,6 +43,7 @@ class ItemList : public ListForm {
 public:
     ItemList(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
              QWidget *parent);
+    void FormShow() override;
     void FormActivate() override;
     void TitleClick(const QString &field);
 
@@ -92,6 +93,7 @@ class ItemPicker : public QObject, public RowPicker {
 public:
     ItemPicker(AppContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
     PickResult pick(QWidget *opener, int mode) override;
+    QList<int> pickerModes() const override { return {2, 3, 4, 5, 63}; }
 
 private:
     AppContext &m_ctx;

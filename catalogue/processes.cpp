@@ -29,7 +29,7 @@ TForm4::TForm4(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form4"));
-    EditSearch->bind(&m_ds, QStringLiteral("s_ii"));
+    setSearchField(QStringLiteral("s_ii"));
     connect(DBGridEh1, &DBGridEh::titleClicked, this, [this](const QString &field) { guard([&] { TitleClick(field); }); });
     finishSetup();
 }
@@ -37,16 +37,8 @@ TForm4::TForm4(AppContext &ctx, QWidget *parent)
 void TForm4::FormActivate()
 {
     ListForm::FormActivate();
-    if (!EditSearch->isVisible())
-        return;
-    EditSearch->setFocus();
-    // the box's own filter replaces whatever the list was opened with
-    const QString text = EditSearch->text().trimmed();
-    if (!text.isEmpty())
-        guard([&] {
-            m_ds.setFilter(SearchBox::prefixFilter(QStringLiteral("s_ii"), EditSearch->text()));
-            m_ds.setFiltered(true);
-        });
+    if (EditSearch->isVisible())
+        EditSearch->setFocus();
 }
 
 void TForm4::TitleClick(const QString &field)

@@ -77,6 +77,12 @@ void Dataset::open()
         m_filtered = false;
     }
     try {
+        m_search = RowFilter::parse(m_searchText, [this](const QString &n) { return fieldIndex(n); });
+    } catch (const UserError &) {
+        m_searchText.clear();
+        m_search = RowFilter();
+    }
+    try {
         m_sort = SortIndex::parse(m_sortText, [this](const QString &n) { return fieldIndex(n); });
     } catch (const UserError &) {
         m_sortText.clear();
@@ -220,6 +226,15 @@ void Dataset::setFiltered(bool on)
         applyView(true);
 }
 
+void Dataset::setSearch(const QString &expr)
+{
+    RowFilter parsed = RowFilter::parse(expr, [this](const QString &n) { return lookupField(n); });
+    m_searchText = expr.trimmed();
+    m_search = std::move(parsed);
+    if (m_open)
+        applyView(true);
+}
+
 void Dataset::setSort(const QString &expr)
 {
     std::vector<SortIndex::Key> keys = SortIndex::parse(expr, [this](const QString &n) { return lookupField(n); });
@@ -231,37 +246,47 @@ void Dataset::setSort(const QString &expr)
     applyView(true);
 }
 
+std::vector<int> Dataset::passing(const RowFilter &filter, const std::vector<int> &rows) const
+{
+    std::vector<int> out;
+    int field;
+    RowFilter::Match how;
+    QString text;
+    if (filter.singleLike(&field, &how, &text) && m_store.column(field).type == ColumnStore::Type::Text) {
+        // the search box's case: one text column read in place, no value built per row
+        const auto &nulls = m_store.column(field).nulls;
+        for (int r : rows) {
+            if (nulls[size_t(r)])
+                continue;
+            const QStringView v = m_store.text(r, field);
+            const bool hit = how == RowFilter::Match::Prefix     ? v.startsWith(text, Qt::CaseInsensitive)
+                             : how == RowFilter::Match::Contains ? v.contains(text, Qt::CaseInsensitive)
+                             : how == RowFilter::Match::Suffix   ? v.endsWith(text, Qt::CaseInsensitive)
+                                                                 : v.compare(text, Qt::CaseInsensitive) == 0;
+            if (hit)
+                out.push_back(r);
+        }
+    } else {
+        for (int r : rows)
+            if (filter.matches([&](int f) { return m_store.value(r, f); }))
+                out.push_back(r);
+    }
+    return out;
+}
+
 void Dataset::applyView(bool keepCurrent)
 {
     const int keepRow = (keepCurrent && m_cur >= 0 && m_cur < recordCount()) ? m_visible[size_t(m_cur)] : -1;
     emit aboutToReset();
-    if (m_filtered && !m_filter.isEmpty()) {
-        m_visible.clear();
-        int field;
-        RowFilter::Match how;
-        QString text;
-        if (m_filter.singleLike(&field, &how, &text) && m_store.column(field).type == ColumnStore::Type::Text) {
-            // the search box's case: one text column read in place, no value built per row
-            const auto &nulls = m_store.column(field).nulls;
-            for (int r : m_order) {
-                if (nulls[size_t(r)])
-                    continue;
-                const QStringView v = m_store.text(r, field);
-                const bool hit = how == RowFilter::Match::Prefix     ? v.startsWith(text, Qt::CaseInsensitive)
-                                 : how == RowFilter::Match::Contains ? v.contains(text, Qt::CaseInsensitive)
-                                 : how == RowFilter::Match::Suffix   ? v.endsWith(text, Qt::CaseInsensitive)
-                                                                     : v.compare(text, Qt::CaseInsensitive) == 0;
-                if (hit)
-                    m_visible.push_back(r);
-            }
-        } else {
-            for (int r : m_order)
-                if (m_filter.matches([&](int f) { return m_store.value(r, f); }))
-                    m_visible.push_back(r);
-        }
-    } else {
+    const bool own = m_filtered && !m_filter.isEmpty();
+    if (own && !m_search.isEmpty())
+        m_visible = passing(m_search, passing(m_filter, m_order));
+    else if (own)
+        m_visible = passing(m_filter, m_order);
+    else if (!m_search.isEmpty())
+        m_visible = passing(m_search, m_order);
+    else
         m_visible = m_order;
-    }
     emit reset();
     int cur = m_visible.empty() ? -1 : 0;
     if (keepRow >= 0) {

@@ -81,6 +81,11 @@ public:
     const QString &filter() const { return m_filterText; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
+    // The user's search (a search box), apart from the list's own filter above: a row is shown
+    // when it passes both, so clearing the search never drops the list's own condition. Empty:
+    // no search. Throws UserError as setFilter does.
+    void setSearch(const QString &expr);
+    const QString &search() const { return m_searchText; }
 
     // Client-side sort: "marka, s_nom ASC", "d_date DESC, s_person_caption ASC"; empty = as read.
     void setSort(const QString &expr);
@@ -96,6 +101,8 @@ signals:
 
 private:
     void applyView(bool keepCurrent);
+    // The rows of `rows` (in their order) that pass the filter.
+    std::vector<int> passing(const RowFilter &filter, const std::vector<int> &rows) const;
     int lookupField(const QString &name) const;
 
     TDataModule6 *m_dm;
@@ -116,6 +123,8 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     RowFilter m_filter;
+    QString m_searchText;
+    RowFilter m_search;
 
     QString m_sortText;
     std::vector<SortIndex::Key> m_sort;

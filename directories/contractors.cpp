@@ -24,7 +24,7 @@ TForm34::TForm34(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form34"));
-    m_pickerModes = {43, 61};
+    setPickerModes({43, 61});
     m_pickCaptionField = QStringLiteral("s_full_caption");
     setEditor(Form14 = new TForm14(ctx, this));
     setDeleteStatement("delete from cmn_contractor.jur_person where id=");

@@ -22,6 +22,7 @@ TForm8::TForm8(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form8"));
+    setPickerModes({10}, true);
     setEditor(Form9 = new TForm9(ctx, this));
     setDeleteStatement("delete from mnf_operation.operation_type where id=");
     finishSetup();

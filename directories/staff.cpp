@@ -42,7 +42,7 @@ TForm5::TForm5(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form5"));
-    m_pickerModes = {11, 43, 61};
+    setPickerModes({11, 43, 61});
     setEditor(Form2 = new TForm2(ctx, this));
     setDeleteStatement("delete from cmn_contractor.person where id =");
     finishSetup();

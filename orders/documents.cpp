@@ -115,6 +115,7 @@ TForm41::TForm41(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form41"));
+    setSearchField(QString());  // no field of the orders' query is searched by
     setEditor(Form43 = new TForm43(ctx, this));
     Form42 = new TForm42(ctx, this);
     m_relocateAfterAdd = false;

@@ -46,7 +46,7 @@ private slots:
         typeText(&box, QStringLiteral("Аб"));
         QCOMPARE(jp().recordCount(), 2);
         QCOMPARE(grid.model()->rowCount(), 2);
-        QCOMPARE(jp().filter(), QStringLiteral("s_caption like 'Аб%'"));
+        QCOMPARE(jp().search(), QStringLiteral("s_caption like 'Аб%'"));
         QTest::keyClick(&box, Qt::Key_Down);
         QCOMPARE(jp().recNo(), 2);
         QCOMPARE(grid.currentIndex().row(), 1);
@@ -60,7 +60,7 @@ private slots:
         QTest::keyClick(&box, Qt::Key_Backspace);
         QTest::keyClick(&box, Qt::Key_Backspace);
         QCOMPARE(box.text(), QString());
-        QVERIFY(!jp().filtered());
+        QVERIFY(jp().search().isEmpty());
         QCOMPARE(jp().recordCount(), 6);
         // an apostrophe typed into the box is just a character
         typeText(&box, QStringLiteral("O'"));

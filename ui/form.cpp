@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -45,11 +46,25 @@ Form::Form(QWidget *parent) : QDialog(parent)
 
 int Form::showModal(QWidget *opener)
 {
-    if (opener && opener != this && parentWidget() != opener) {
-        const Qt::WindowFlags flags = windowFlags();
-        setParent(opener, flags);
-    }
-    return shell().showModal(this);
+    if (refuseWhileOpen(opener))
+        return QDialog::Rejected;
+    const QPointer<QWidget> owner = parentWidget();
+    const bool lent = opener && opener != this && owner != opener;
+    if (lent)
+        setParent(opener, windowFlags());
+    const int r = shell().showModal(this);
+    if (lent)
+        setParent(owner, windowFlags());
+    return r;
+}
+
+bool Form::refuseWhileOpen(QWidget *opener) const
+{
+    if (!isVisible())
+        return false;
+    shell().error(opener ? opener : const_cast<Form *>(this),
+                  QStringLiteral("Окно «%1» уже открыто: закройте его, чтобы открыть снова.").arg(windowTitle()));
+    return true;
 }
 
 bool Form::guard(const std::function<void()> &handler) const

@@ -19,8 +19,13 @@ public:
 
     // Shows the window modally through the shell as a child of the window that opens it (a
     // dialog over another modal window must be that window's child to be painted and stacked
-    // above it). Returns the result code.
+    // above it); afterwards it is given back to the window that owns it, so it never goes with
+    // an opener that lives shorter (a picker made for one use). A window already open underneath
+    // is not shown again: the user is told. Returns the result code.
     int showModal(QWidget *opener);
+    // True, with the message, when the window is open already (an opener checks before it
+    // prepares the window for another showing).
+    bool refuseWhileOpen(QWidget *opener) const;
 
     // Runs a handler inside the guard with this window as the parent of its message.
     bool guard(const std::function<void()> &handler) const;

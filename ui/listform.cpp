@@ -59,9 +59,29 @@ void ListForm::manageRows()
     Button3->setVisible(true);
 }
 
+void ListForm::setPickerModes(const QList<int> &modes, bool anyMode)
+{
+    m_pickerModes = modes;
+    m_anyPickerMode = anyMode;
+}
+
+bool ListForm::isPicker() const { return Tag != 0 && (m_anyPickerMode || !m_pickerModes.isEmpty()); }
+
+void ListForm::setSearchField(const QString &field, bool contains)
+{
+    EditSearch->clear();
+    m_searchField = field;
+    EditSearch->bind(field.isEmpty() ? nullptr : &m_ds, field);
+    EditSearch->setContains(contains);
+    EditSearch->setVisible(!field.isEmpty());
+}
+
 void ListForm::FormShow()
 {
-    Button2->setText(Tag == 0 ? QStringLiteral("Изменить") : QStringLiteral("Выбрать"));
+    Button2->setText(isPicker() ? QStringLiteral("Выбрать") : QStringLiteral("Изменить"));
+    // a search over a field the list does not have would only raise errors
+    if (!m_searchField.isEmpty() && m_ds.isOpen() && m_ds.fieldIndex(m_searchField) < 0)
+        EditSearch->setVisible(false);
 }
 
 void ListForm::FormActivate() { pick_done = 0; }
@@ -77,13 +97,13 @@ void ListForm::Button1Click()
 void ListForm::Button2Click()
 {
     guard([this] {
-        if (Tag == 0) {
+        if (!isPicker()) {
             changeRow();
             return;
         }
         // picker: record the choice (when there is one and this mode is served), then close
         pick_done = 0;
-        if (!m_ds.isEmpty() && (m_pickerModes.isEmpty() || m_pickerModes.contains(Tag))) {
+        if (!m_ds.isEmpty() && (m_anyPickerMode || m_pickerModes.contains(Tag))) {
             if (!canPick())
                 return;
             pick_id = m_ds.asKey(QStringLiteral("id"));
@@ -133,7 +153,7 @@ void ListForm::openEditor(bool adding)
 
 void ListForm::deleteCurrent(const QString &question, const std::function<void()> &statements)
 {
-    if (m_ds.isEmpty())
+    if (m_ds.isEmpty() || isPicker())  // a list opened to choose a row never deletes one
         return;
     DBGridEh1->rememberRow();
     if (shell().question(this, QStringLiteral("Удаление"), question)) {
@@ -171,12 +191,29 @@ void ListForm::rereadAfterFailure()
 
 PickResult ListForm::pick(QWidget *opener, int mode)
 {
+    PickResult r;
+    if (refuseWhileOpen(opener))
+        return r;
+    // the list as its own window shows it, given back afterwards
     const int oldTag = Tag;
     const bool wasOpen = m_ds.isOpen();
+    const bool addShown = !Button1->isHidden(), deleteShown = !Button3->isHidden();
+    const bool addDefault = Button1->isDefault(), chooseDefault = Button2->isDefault();
+    const QString search = EditSearch->text();
+    const bool searchShown = !EditSearch->isHidden();
+
     Tag = mode;
     pick_done = 0;
-    PickResult r;
+    Button1->setVisible(false);
+    Button3->setVisible(false);
+    Button1->setDefault(false);
+    Button2->setDefault(true);  // Enter chooses
+    Button2->setText(QStringLiteral("Выбрать"));
+    EditSearch->clear();        // a search typed at an earlier use is gone
+    EditSearch->setVisible(!m_searchField.isEmpty());
     guard([&] {
+        if (!isPicker())
+            throw InternalError(QStringLiteral("«%1» не выбирает строку для другого окна").arg(windowTitle()));
         if (!wasOpen)
             m_ds.open();
         showModal(opener);
@@ -185,6 +222,14 @@ PickResult ListForm::pick(QWidget *opener, int mode)
     });
     if (!wasOpen)
         m_ds.close();
+
     Tag = oldTag;
+    Button1->setVisible(addShown);
+    Button3->setVisible(deleteShown);
+    Button1->setDefault(addDefault);
+    Button2->setDefault(chooseDefault);
+    Button2->setText(isPicker() ? QStringLiteral("Выбрать") : QStringLiteral("Изменить"));
+    EditSearch->setText(search);
+    EditSearch->setVisible(searchShown);
     return r;
 }

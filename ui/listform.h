@@ -18,8 +18,10 @@ struct AppContext;
 // search box and "Выход". In mode (Tag) 0 it manages its rows through the edit window it holds:
 // "Добавить" fills the editor for adding, "Изменить" loads the current row into it; after a
 // write the list reads itself again (after a change it goes back to the row number it was on).
-// In a picker mode "Изменить" (retitled "Выбрать") records the current row as the choice and
-// closes: pick() does all of that for another window.
+// A list that declares picker modes is a picker in any non-zero mode: "Изменить" (retitled
+// "Выбрать") records the current row as the choice and closes. pick() is the one way another
+// window opens it so: "Добавить" and "Удалить" hidden, "Выбрать" the default button, the search
+// box shown and empty; afterwards the list is as it was. A picker never deletes.
 class ListForm : public Form, public RowPicker {
     Q_OBJECT
 public:
@@ -46,6 +48,10 @@ public:
 
     // Opened from the main menu to manage its rows: mode 0, "Добавить" and "Удалить" shown.
     void manageRows();
+    // A picker mode: a non-zero mode of a list that offers picking.
+    bool isPicker() const;
+    // The field the search box narrows the list by; empty when the list has no search box.
+    const QString &searchField() const { return m_searchField; }
 
     Dataset &dataset() const { return m_ds; }
     EditForm *editor() const { return m_editor; }
@@ -53,14 +59,19 @@ public:
     void FormActivate() override;
 
     PickResult pick(QWidget *opener, int mode) override;
+    QList<int> pickerModes() const override { return m_pickerModes; }
 
 protected:
     // The edit window this list holds (created as the list's child).
     void setEditor(EditForm *editor);
     // The delete statement up to the id: "delete from … where id=".
     void setDeleteStatement(const sql::Sql &upToId) { m_delete = upToId; }
-    // Picker modes this list serves (empty: any non-zero mode) and the caption field handed over.
-    QList<int> m_pickerModes;
+    // The modes its callers pick in; anyMode: every non-zero mode chooses (otherwise another
+    // mode closes without a choice). A list without picker modes is never a picker.
+    void setPickerModes(const QList<int> &modes, bool anyMode = false);
+    // The search box's field (s_caption unless set; contains: anywhere in the field); empty: the
+    // list has no search box.
+    void setSearchField(const QString &field, bool contains = false);
     QString m_pickCaptionField = QStringLiteral("s_caption");
     // "Изменить" in mode 0; by default the editor loaded with the current row.
     virtual void changeRow();
@@ -85,4 +96,9 @@ protected:
     Dataset &m_ds;
     EditForm *m_editor = nullptr;
     sql::Sql m_delete;
+
+private:
+    QList<int> m_pickerModes;
+    bool m_anyPickerMode = false;
+    QString m_searchField = QStringLiteral("s_caption");
 };

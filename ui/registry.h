@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -25,6 +26,8 @@ public:
     // Shows the list modally over `opener` in the given mode (the caller's window number) and
     // returns the choice. Whatever the list was showing before is as it was afterwards.
     virtual PickResult pick(QWidget *opener, int mode) = 0;
+    // The modes its callers open it in.
+    virtual QList<int> pickerModes() const = 0;
 };
 
 // Picker names the subsystems register and use.
@@ -34,6 +37,7 @@ inline constexpr const char *Person = "person";            // employees (11, 43,
 inline constexpr const char *OperationType = "operation_type";  // operation types (10)
 inline constexpr const char *Item = "item";  // the catalogue: modes 2, 3 (processes), 4 (receipt
                                              // lines), 5 (order lines), 63 (purchase lines)
+inline constexpr const char *SourceMaterial = "source_material";  // a new process's source (3)
 }  // namespace pickers
 
 // Windows one subsystem opens for another, by name, with one argument.
@@ -76,6 +80,12 @@ public:
     }
     void addPicker(const QString &name, RowPicker *p) { m_pickers.insert(name, p); }
     RowPicker *picker(const QString &name) const { return m_pickers.value(name); }
+    QStringList pickerNames() const
+    {
+        QStringList names = m_pickers.keys();
+        names.sort();
+        return names;
+    }
     using Opener = std::function<void(QWidget *opener, const QVariant &arg)>;
     void addOpener(const QString &name, Opener o) { m_openers.insert(name, std::move(o)); }
     // False when no subsystem offers it (yet).

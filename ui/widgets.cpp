@@ -31,14 +31,8 @@ QString SearchBox::prefixFilter(const QString &field, const QString &text, bool 
 
 void SearchBox::applyFilter(const QString &text)
 {
-    if (!m_ds)
-        return;
-    if (text.isEmpty()) {
-        m_ds->setFiltered(false);
-        return;
-    }
-    m_ds->setFilter(prefixFilter(m_field, text, m_contains));
-    m_ds->setFiltered(true);
+    if (m_ds)
+        m_ds->setSearch(text.isEmpty() ? QString() : prefixFilter(m_field, text, m_contains));
 }
 
 void SearchBox::keyPressEvent(QKeyEvent *e)

@@ -5,13 +5,15 @@
 
 class Dataset;
 
-// Incremental search over a list: filters the dataset by the beginning of a field as the user
-// types; Up and Down move the list; every other key-down that does not type is swallowed.
+// Incremental search over a list: narrows the dataset to the rows whose field begins with the
+// typed text (the dataset's search, apart from its own filter, which it never touches); Up and
+// Down move the list; every other key-down that does not type is swallowed.
 class SearchBox : public QLineEdit {
     Q_OBJECT
 public:
     explicit SearchBox(QWidget *parent = nullptr);
     void bind(Dataset *ds, const QString &field = QStringLiteral("s_caption"));
+    const QString &field() const { return m_field; }
     // Filter on the text anywhere in the field instead of at its beginning.
     void setContains(bool on) { m_contains = on; }
     // The filter expression for a typed text ("s_caption like 'ab%'", contains: "'%ab%'").

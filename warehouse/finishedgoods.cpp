@@ -134,6 +134,7 @@ TForm51::TForm51(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Form51"));
     stock_in = &m_ds;
     m_ds.setParent(this);
+    setSearchField(QString());
     setEditor(Form54 = new TForm54(ctx, this));
     Form53 = new TForm53(ctx, this);
     Button2->setVisible(false);  // an order is never changed, only opened

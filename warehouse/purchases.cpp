@@ -53,7 +53,7 @@ TForm60::TForm60(AppContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form60"));
     purchase_doc = &m_ds;
-    EditSearch->setVisible(false);
+    setSearchField(QString());
     Form61 = new TForm61(ctx, this, this);
     Form62 = new TForm62(ctx, this, this);
     on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { LinesButtonClick(); });

@@ -63,18 +63,9 @@ void TForm36::Button1Click()
     guard([this] {
         auto *orders = m_ctx.registry.window<TForm37>();
         Dataset &si = m_ctx.dm->stock_in;
-        struct Close {
-            Dataset &si;
-            ~Close()
-            {
-                si.close();
-                si.setFiltered(false);
-            }
-        } close{si};
+        const DatasetCloser close(si);
         si.close();
         si.setSort(QStringLiteral("date_in DESC"));
-        si.setFilter(QStringLiteral("dep_type=2"));
-        si.setFiltered(true);
         si.open();
         orders->manageRows();
         orders->showModal(this);
@@ -186,6 +177,10 @@ TForm37::TForm37(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form37"));
+    // the list's own condition, whoever opens it: purchase warehouses only
+    m_ds.setFilter(QStringLiteral("dep_type=2"));
+    m_ds.setFiltered(true);
+    setSearchField(QString());
     setEditor(Form39 = new TForm39(ctx, this));
     DBGridEh1->gridModel()->rowBackground = [this](int row) {
         return m_ds.value(row, m_ds.fieldIndex(QStringLiteral("cnt_accept"))).toLongLong() > 0 ? DBGridEh::pink() : QColor();

@@ -1,0 +1,420 @@
+#include "app/login.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "catalogue/items.h"
+#include "catalogue/processes.h"
+#include "core/datamodule.h"
+#include "drive.h"
+#include "orders/documents.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+#include "typing.h"
+#include "ui/listform.h"
+#include "ui/widgets.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+// What the kit gives every list window, tried once over every registered window and picker as
+// each access group meets them: a window joins by being registered, with no code of its own
+// here. Then the two faults a picker chain used to hit.
+// The access groups, each by a login of the demo enterprise.
+static void groups()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("full rights") << "chief" << "chief1";
+    QTest::newRow("acceptor") << "acc1" << "acc1pw";
+    QTest::newRow("ordinary") << "plain" << "plain1";
+    QTest::newRow("read-only") << "viewer" << "viewer1";
+}
+
+class TestSweep : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedShell> sh;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TForm1> main;
+
+    template <class W>
+    W *w() { return main->ctx.registry.window<W>(); }
+    TDataModule6 &dm() { return *main->DataModule6; }
+    int count(const QString &sql) { return db->scalar(sql).toInt(); }
+
+    void makeMain()
+    {
+        main.reset();
+        db.reset();
+        db = std::make_unique<TestDb>(TestDb::demo());
+        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
+                                        testenv::connString(db->name()));
+        createWindows(*main);
+        main->terminate = [] {};
+    }
+    void login(const QString &name, const QString &password)
+    {
+        main->Form23->Edit1->setText(name);
+        main->Form23->Edit2->setText(password);
+        main->Form23->Button1Click();
+        QCOMPARE(dm().scalar(sql::Sql("select current_user")).toString(), name);
+    }
+    QList<ListForm *> lists()
+    {
+        QList<ListForm *> out;
+        for (Form *f : main->ctx.registry.windows())
+            if (auto *l = qobject_cast<ListForm *>(f))
+                out << l;
+        return out;
+    }
+    QString entryOf(Form *f)
+    {
+        for (const QString &path : main->boundEntries())
+            if (main->boundWindow(path) == f)
+                return path;
+        return QString();
+    }
+    // Opens a list as the user reaches it: through its menu entry, or as the window that opens
+    // it would (its rows read, shown over the main window).
+    void open(ListForm *l, const std::function<void(ListForm *)> &act)
+    {
+        sh->modals << [act](QDialog *d) {
+            act(qobject_cast<ListForm *>(d));
+            return d->result();
+        };
+        const QString path = entryOf(l);
+        if (!path.isEmpty()) {
+            main->entry(path)->trigger();
+            return;
+        }
+        const DatasetCloser close(l->dataset());
+        l->dataset().open();
+        l->showModal(main.get());
+    }
+    // Everything a caller may see of every list while it is not shown.
+    QStringList snapshot()
+    {
+        QStringList out;
+        for (ListForm *l : lists()) {
+            const Dataset &ds = l->dataset();
+            out << QStringLiteral("%1 tag=%2 add=%3 del=%4 b2=%5 def=%6%7 search='%8'%9 open=%10 filter=%11/%12 "
+                                  "search=%13 sort=%14 rows=%15 owner=%16")
+                       .arg(l->windowTitle())
+                       .arg(l->Tag)
+                       .arg(!l->Button1->isHidden())
+                       .arg(!l->Button3->isHidden())
+                       .arg(l->Button2->text())
+                       .arg(l->Button1->isDefault())
+                       .arg(l->Button2->isDefault())
+                       .arg(l->EditSearch->text())
+                       .arg(!l->EditSearch->isHidden())
+                       .arg(ds.isOpen())
+                       .arg(ds.filtered())
+                       .arg(ds.filter(), ds.search(), ds.sort())
+                       .arg(ds.recordCount())
+                       .arg(l->parentWidget() ? l->parentWidget()->objectName() + l->parentWidget()->windowTitle()
+                                              : QStringLiteral("-"));
+        }
+        return out;
+    }
+    // Every window belongs to the main window or to another window of the run.
+    void ownersLiveAsLong()
+    {
+        const QList<Form *> all = main->ctx.registry.windows();
+        for (Form *f : all) {
+            QWidget *p = f->parentWidget();
+            QVERIFY2(!p || p == main.get() || all.contains(qobject_cast<Form *>(p)),
+                     qPrintable(f->windowTitle() + QStringLiteral(" owned by ") + p->windowTitle()));
+        }
+    }
+    QWidget *keyTarget(ListForm *l) { return l->EditSearch->isVisible() ? static_cast<QWidget *>(l->EditSearch) : l->DBGridEh1; }
+    void noMessages(const QString &where)
+    {
+        QVERIFY2(sh->messages.isEmpty(), qPrintable(where + QStringLiteral(": ") + sh->lastText()));
+        QVERIFY2(sh->questions.isEmpty(), qPrintable(where + QStringLiteral(": ") + sh->questions.value(0).text));
+    }
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init() { sh = std::make_unique<ScriptedShell>(); }
+    void cleanup()
+    {
+        main.reset();
+        db.reset();
+        sh.reset();
+    }
+
+    // Every list window, opened twice as each group: its search box narrows the list and, cleared,
+    // gives back exactly the list's own rows (its own condition kept); nothing raises a message.
+    // Every other window of the menu opens and closes twice as well.
+    void listWindows_data() { groups(); }
+    void listWindows()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        makeMain();
+        login(name, password);
+        for (ListForm *l : lists()) {
+            for (int time = 1; time <= 2; ++time) {
+                const QString where = QStringLiteral("%1, %2. time").arg(l->windowTitle()).arg(time);
+                bool shown = false, escCloses = false;
+                int before = -1, narrowed = -1, after = -1;
+                QString ownBefore, ownAfter;
+                open(l, [&](ListForm *in) {
+                    shown = in == l && in->isVisible();
+                    Dataset &ds = in->dataset();
+                    before = ds.recordCount();
+                    ownBefore = ds.filter() + QString::number(ds.filtered());
+                    if (in->EditSearch->isVisible()) {
+                        // the first letter of a row, as a user looking for it would type it
+                        const QString typed = ds.isEmpty() ? QStringLiteral("я")
+                                                           : ds.asString(in->searchField()).trimmed().left(1);
+                        typeText(in->EditSearch, typed.isEmpty() ? QStringLiteral("я") : typed);
+                        narrowed = ds.recordCount();
+                        while (!in->EditSearch->text().isEmpty())
+                            QTest::keyClick(in->EditSearch, Qt::Key_Backspace);
+                    }
+                    after = ds.recordCount();
+                    ownAfter = ds.filter() + QString::number(ds.filtered());
+                    QTest::keyClick(keyTarget(in), Qt::Key_Escape);
+                    escCloses = !in->isVisible();
+                });
+                QVERIFY2(shown, qPrintable(where));
+                QVERIFY2(escCloses, qPrintable(where + QStringLiteral(": Esc leaves it open")));
+                noMessages(where);
+                QVERIFY2(narrowed <= before, qPrintable(where));
+                QCOMPARE(after, before);
+                QCOMPARE(ownAfter, ownBefore);
+            }
+        }
+        for (const QString &path : main->boundEntries()) {
+            Form *f = main->boundWindow(path);
+            QAction *entry = main->entry(path);
+            if (qobject_cast<ListForm *>(f) || !entry->isEnabled()
+                || !main->menu(path.section(QLatin1Char('/'), 0, 0))->isEnabled())
+                continue;
+            for (int time = 1; time <= 2; ++time) {
+                entry->trigger();
+                noMessages(QStringLiteral("%1, %2. time").arg(path).arg(time));
+            }
+        }
+        ownersLiveAsLong();
+    }
+
+    // Every picker in every mode its callers use, as each group, opened through the registry as
+    // they open it: no "Добавить" or "Удалить" (and no delete from the handler), "Выбрать" is the
+    // default button, a search typed at an earlier use is gone, Esc closes without a choice, Enter
+    // chooses; every list is afterwards as it was.
+    void pickers_data() { groups(); }
+    void pickers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        makeMain();
+        login(name, password);
+        QWidget opener;
+        for (const QString &pickerName : main->ctx.registry.pickerNames()) {
+            RowPicker *picker = main->ctx.registry.picker(pickerName);
+            QVERIFY(!picker->pickerModes().isEmpty());
+            for (int mode : picker->pickerModes()) {
+                const QString where = QStringLiteral("%1, mode %2").arg(pickerName).arg(mode);
+                // searches left by earlier uses of the lists
+                for (ListForm *l : lists())
+                    if (!l->searchField().isEmpty())
+                        l->EditSearch->setText(QStringLiteral("яяя"));
+                const QStringList before = snapshot();
+                int rows = -1;
+                bool looks = false, kept = false, closed = false;
+                sh->modals << [&](QDialog *d) {
+                    auto *l = qobject_cast<ListForm *>(d);
+                    Dataset &ds = l->dataset();
+                    rows = ds.recordCount();
+                    looks = !l->Button1->isVisible() && !l->Button3->isVisible() && l->Button2->isVisible()
+                            && l->Button2->isDefault() && !l->Button1->isDefault()
+                            && l->Button2->text() == QStringLiteral("Выбрать") && l->EditSearch->text().isEmpty()
+                            && ds.search().isEmpty();
+                    sh->answers << true;  // were a delete asked, the answer would be yes
+                    l->Button3Click();
+                    kept = sh->questions.isEmpty() && ds.recordCount() == rows;
+                    sh->answers.clear();
+                    if (l->EditSearch->isVisible())
+                        typeText(l->EditSearch, QStringLiteral("я"));
+                    QTest::keyClick(keyTarget(l), Qt::Key_Escape);
+                    closed = !l->isVisible();
+                    return d->result();
+                };
+                const PickResult cancelled = picker->pick(&opener, mode);
+                QVERIFY2(looks, qPrintable(where));
+                QVERIFY2(kept, qPrintable(where + QStringLiteral(": a picker deleted")));
+                QVERIFY2(closed && !cancelled.done, qPrintable(where + QStringLiteral(": Esc")));
+                int again = -1;
+                QString search;
+                sh->modals << [&](QDialog *d) {
+                    auto *l = qobject_cast<ListForm *>(d);
+                    again = l->dataset().recordCount();
+                    search = l->EditSearch->text();
+                    QTest::keyClick(keyTarget(l), Qt::Key_Return);
+                    return d->result();
+                };
+                const PickResult chosen = picker->pick(&opener, mode);
+                QCOMPARE(search, QString());
+                QCOMPARE(again, rows);
+                QVERIFY2(chosen.done == (rows > 0), qPrintable(where + QStringLiteral(": Enter")));
+                noMessages(where);
+                QCOMPARE(snapshot(), before);
+                for (ListForm *l : lists())
+                    l->EditSearch->clear();
+            }
+        }
+        QVERIFY(sh->modals.isEmpty());
+        ownersLiveAsLong();
+    }
+
+    // The processes of one catalogue item are the process list itself, not a picker: "Изменить"
+    // and a double click open the process; a search left from the menu does not widen the list
+    // to every process, and clearing a search keeps the item's processes.
+    void processesOfOneItem()
+    {
+        makeMain();
+        TForm4 *processes = w<TForm4>();
+        sh->modals << [](QDialog *d) {
+            typeText(qobject_cast<TForm4 *>(d)->EditSearch, QStringLiteral("Сек"));
+            return int(QDialog::Rejected);
+        };
+        main->entry(QStringLiteral("Справочники/Техпроцессы"))->trigger();
+        QCOMPARE(processes->EditSearch->text(), QStringLiteral("Сек"));
+
+        TForm3 *items = w<TForm3>();
+        items->manageRows();
+        items->FormActivate();
+        QVERIFY(dm().inventory_items.locate(QStringLiteral("marka"), QStringLiteral("Стойка стеллажа 2000")));
+        db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) "
+                                "values (6, 8, 'Стойка из трубы', 3)"));
+        QString caption, search;
+        int rows = -1, narrowed = -1, cleared = -1;
+        QList<qint64> edited;
+        sh->modals << [&](QDialog *d) {
+            auto *l = qobject_cast<TForm4 *>(d);
+            Dataset &ds = l->dataset();
+            caption = l->Button2->text();
+            search = l->EditSearch->text();
+            rows = ds.recordCount();
+            for (int i = 0; i < 2; ++i)  // double click, then "Изменить"
+                inside<TForm33>(*sh, [&](TForm33 *e) { edited << e->pt_id; });
+            ds.first();
+            l->DBGridEh1DblClick();
+            ds.last();
+            l->Button2Click();
+            typeText(l->EditSearch, QStringLiteral("Я"));
+            narrowed = ds.recordCount();
+            l->EditSearch->clear();
+            cleared = ds.recordCount();
+            return int(QDialog::Rejected);
+        };
+        items->ProcessesButtonClick();
+        QCOMPARE(caption, QStringLiteral("Изменить"));
+        QCOMPARE(search, QString());
+        QCOMPARE(rows, 2);
+        std::sort(edited.begin(), edited.end());
+        QCOMPARE(edited, (QList<qint64>{1, 6}));
+        QCOMPARE(narrowed, 0);
+        QCOMPARE(cleared, 2);
+        QCOMPARE(sh->shown, (QStringList{"TForm4", "TForm4", "TForm33", "TForm33"}));
+        // the list is as the menu left it
+        QCOMPARE(processes->Tag, 0);
+        QCOMPARE(processes->EditSearch->text(), QStringLiteral("Сек"));
+        QVERIFY(!dm().proc_tech.filtered());
+        QVERIFY(sh->messages.isEmpty());
+    }
+
+    // An order line's item picker, the process list from a row of it, closed; later the menu's
+    // process list: the process list outlived the picker it was shown over. Opened again over
+    // itself (the menu's list, a process, its product picker, that row's processes) it says so
+    // and the list underneath keeps its rows.
+    void pickerChainThenTheMenu()
+    {
+        makeMain();
+        QPointer<TForm4> processes = w<TForm4>();
+        QWidget *owner = processes->parentWidget();
+        TForm44 *line = w<TForm44>();
+        QWidget *shownOver = nullptr;
+        bool found = false;
+        sh->modals << [&](QDialog *d) {  // the item picker
+            auto *picker = qobject_cast<TForm3 *>(d);
+            found = picker->dataset().locate(QStringLiteral("marka"), QStringLiteral("Секция ограждения 2500x1500"));
+            sh->modals << [&](QDialog *d2) {
+                shownOver = d2->parentWidget();
+                return int(QDialog::Rejected);
+            };
+            picker->ProcessesButtonClick();
+            QTest::keyClick(picker->EditSearch, Qt::Key_Escape);
+            return d->result();
+        };
+        line->ItemButtonClick();
+        QVERIFY(found);
+        QVERIFY(shownOver && shownOver != main.get());  // over the picker while shown
+        QVERIFY(processes);
+        QCOMPARE(processes->parentWidget(), owner);
+
+        int rows = -1, rowsAfter = -1;
+        QString caption;
+        sh->modals << [&](QDialog *d) {  // the menu's process list
+            auto *l = qobject_cast<TForm4 *>(d);
+            caption = l->Button2->text();
+            rows = l->dataset().recordCount();
+            sh->modals << [&](QDialog *d2) {  // the process
+                auto *e = qobject_cast<TForm33 *>(d2);
+                sh->modals << [&](QDialog *d3) {  // its product picker
+                    auto *picker = qobject_cast<TForm3 *>(d3);
+                    found = picker->dataset().locate(QStringLiteral("marka"), QStringLiteral("Ворота распашные 3000x2000"));
+                    picker->ProcessesButtonClick();
+                    QTest::keyClick(picker->EditSearch, Qt::Key_Escape);
+                    return d3->result();
+                };
+                e->ProductButtonClick();
+                return int(QDialog::Rejected);
+            };
+            found = false;
+            l->Button2Click();
+            rowsAfter = l->dataset().recordCount();
+            return int(QDialog::Rejected);
+        };
+        main->entry(QStringLiteral("Справочники/Техпроцессы"))->trigger();
+        QVERIFY(found);
+        QCOMPARE(caption, QStringLiteral("Изменить"));
+        QCOMPARE(rows, 5);
+        QCOMPARE(rowsAfter, rows);
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(sh->lastText(), QStringLiteral("Окно «Техпроцессы (4)» уже открыто: закройте его, чтобы открыть снова."));
+        QVERIFY(sh->modals.isEmpty());
+        ownersLiveAsLong();
+    }
+
+    // The source material of a process started from the catalogue is chosen from a list in name
+    // order, however it is opened.
+    void sourcePickerSorted()
+    {
+        makeMain();
+        QStringList names;
+        QString sort;
+        sh->modals << [&](QDialog *d) {
+            const Dataset &ds = qobject_cast<ListForm *>(d)->dataset();
+            sort = ds.sort();
+            for (int r = 0; r < ds.recordCount(); ++r)
+                names << ds.value(r, ds.fieldIndex(QStringLiteral("marka"))).toString();
+            return int(QDialog::Rejected);
+        };
+        QWidget opener;
+        main->ctx.registry.picker(QString::fromLatin1(pickers::SourceMaterial))->pick(&opener, 3);
+        QCOMPARE(sort, QStringLiteral("marka, s_nom ASC"));
+        QVERIFY(names.size() > 3);
+        for (int i = 1; i < names.size(); ++i)
+            QVERIFY2(names[i - 1].compare(names[i], Qt::CaseInsensitive) <= 0, qPrintable(names[i - 1] + " > " + names[i]));
+    }
+};
+
+
+QTEST_MAIN(TestSweep)
+#include "tst_sweep.moc"
