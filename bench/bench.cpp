@@ -17,7 +17,7 @@
 #include "warehouse/stockmoves.h"
 #include "testdb.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -78,7 +78,7 @@ public:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);  // the report layout measures its texts
     setClientLocale();
     TestDb db(TestDb::demo());
     TDataModule6 &dm = db.dm();

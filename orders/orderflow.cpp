@@ -204,9 +204,13 @@ Reservation reserve(TDataModule6 &dm, qint64 lineId)
                            << " and not accept and state=0") == 0)
                 throw UserError(QStringLiteral("Позиция уже в работе!"));
             QSqlQuery l = dm.select(sql::Sql("select as1.id_ii, as1.id_gds, as1.id_ral, as1.id_app_doc, ii.massa*as1.cnt, "
-                                             "ii.ral_cons*as1.cnt, coalesce(g.id_type, 0) from mnf_app.app_spec as1 "
+                                             "ii.ral_cons*as1.cnt, coalesce(g.id_type, 0), g.marka, gm.s_identification, "
+                                             "r.marka, rm.s_identification from mnf_app.app_spec as1 "
                                              "join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii left join "
-                                             "cmn_inventory_items.inventory_items g on g.id = as1.id_gds where as1.id=")
+                                             "cmn_inventory_items.inventory_items g on g.id = as1.id_gds left join "
+                                             "cmn_msm.msm gm on gm.id = g.id_msm left join "
+                                             "cmn_inventory_items.inventory_items r on as1.id_ral <> 0 and r.id = as1.id_ral "
+                                             "left join cmn_msm.msm rm on rm.id = r.id_msm where as1.id=")
                                     << sql::key(lineId));
             l.next();
             const qint64 product = values::keyOf(l.value(0));
@@ -223,6 +227,10 @@ Reservation reserve(TDataModule6 &dm, qint64 lineId)
                 s.r.gdsShort = std::max(0.0, round6(gdsNeed - gdsFree));
                 s.r.ralShort = std::max(0.0, round6(ralNeed - ralFree));
                 s.r.gdsType = l.value(6).toInt();
+                s.r.gdsName = l.value(7).toString().trimmed();
+                s.r.gdsUnit = l.value(8).toString().trimmed();
+                s.r.ralName = l.value(9).toString().trimmed();
+                s.r.ralUnit = l.value(10).toString().trimmed();
                 throw s;
             }
             if (gdsNeed <= 0)

@@ -41,6 +41,7 @@ struct Reservation {
     double gdsShort = 0;  // need − free stock of the source material when short
     double ralShort = 0;  // the same for the paint
     int gdsType = 0;      // item type of the source material
+    QString gdsName, gdsUnit, ralName, ralUnit;  // what is short, for the message
 };
 // Reserves a line in state 0: when the free stock of its source material (and paint) suffices,
 // books it on the rows with the most free stock (one issue row per warehouse booked), state 1.

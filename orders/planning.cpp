@@ -17,6 +17,14 @@ namespace {
 
 QString countText(double d) { return QLocale(QLocale::Russian).toString(d, 'f', QLocale::FloatingPointShortest); }
 
+// "Не хватает «Лист 2 мм»: 3 кг."
+QString missing(double qty, const QString &name, const QString &unit)
+{
+    return QStringLiteral("Не хватает «%1»: %2%3.").arg(name, countText(qty), unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+}
+QString gdsMissing(const orderflow::Reservation &r) { return missing(r.gdsShort, r.gdsName, r.gdsUnit); }
+QString ralMissing(const orderflow::Reservation &r) { return missing(r.ralShort, r.ralName, r.ralUnit); }
+
 }  // namespace
 
 // --- TForm55 ---------------------------------------------------------------------------------------
@@ -112,7 +120,7 @@ void TForm55::DBGridEh1DblClick()
         Shell &sh = shell();
         if (r.gdsShort > 0) {
             if (r.gdsType == 0) {
-                sh.error(this, QStringLiteral("Нужно создать заявку на закупку!"));
+                sh.error(this, QStringLiteral("Нужно создать заявку на закупку!\n") + gdsMissing(r));
             } else {
                 QString text = QStringLiteral("Не хватает ресурсов для производства! Создать заявку в производство?");
                 const QList<qint64> open = orderflow::openSubOrders(*m_ctx.dm, line);
@@ -125,8 +133,7 @@ void TForm55::DBGridEh1DblClick()
                                .arg(ids.join(QStringLiteral(", ")))
                            + text;
                 }
-                text += QStringLiteral("\nНе хватает: %1 %2.").arg(countText(r.gdsShort),
-                                                                app_spec->asString(QStringLiteral("gds_s_caption")).trimmed());
+                text += QLatin1Char('\n') + gdsMissing(r);
                 if (sh.question(this, QStringLiteral("Запрос"), text)) {
                     const qint64 id = orderflow::createSubOrder(*m_ctx.dm, line);
                     sh.message(this, QStringLiteral("Информация"),
@@ -135,7 +142,7 @@ void TForm55::DBGridEh1DblClick()
             }
         }
         if (r.ralShort > 0)
-            sh.error(this, QStringLiteral("Не хватает ресурсов для производства! Создать заявку на закупку?"));
+            sh.error(this, QStringLiteral("Не хватает ресурсов для производства! Создать заявку на закупку?\n") + ralMissing(r));
         reread();
     });
 }
@@ -244,8 +251,14 @@ void TForm48::Button1Click()
             reopenKeepingRow(DBGridEh1, ds);
             throw;
         }
-        if (!r.reserved)
-            shell().error(this, QStringLiteral("Не хватает ресурсов для производства!"));
+        if (!r.reserved) {
+            QStringList text{QStringLiteral("Не хватает ресурсов для производства!")};
+            if (r.gdsShort > 0)
+                text << gdsMissing(r);
+            if (r.ralShort > 0)
+                text << ralMissing(r);
+            shell().error(this, text.join(QLatin1Char('\n')));
+        }
         reopenKeepingRow(DBGridEh1, ds);
     });
 }

@@ -15,7 +15,8 @@ namespace {
     "on n.id = ii.id_nom left join mnf_operation.operation o on o.id = s.o_id left join "                    \
     "mnf_operation.operation_type ot on ot.id = o.id_type where s.data < :data2 and s.data >= :data1 "
 #define FIO "coalesce(p.s_caption, 'Работник № ' || s.w_id)"
-#define NOM "coalesce(n.s_caption, ii.marka, 'ТМЦ № ' || s.i_id)"
+// an item without a nomenclature kind stands for its own kind
+#define KIND "coalesce(n.s_caption, ii.marka, 'ТМЦ № ' || s.i_id)"
 #define MARKA "coalesce(ii.marka, 'ТМЦ № ' || s.i_id)"
 #define VID "coalesce(ot.s_caption, 'операция № ' || s.o_id)"
 #define NAIMEN "coalesce(o.id_state, 0)::int"
@@ -62,6 +63,8 @@ struct Fields {
 Cell num(double v, const char *mask = "", bool bold = false) { return Cell{report::number(v, mask), 1, bold}; }
 Cell bold(double v, const char *mask = "") { return num(v, mask, true); }
 Cell label(const QString &t, int span) { return Cell{t, span, true}; }
+// Right-aligned also under a text column ("Номенкл."), clear of the rejects beside it.
+Cell massSum(double v) { return Cell{report::number(v, "#0.00"), 1, true, R}; }
 
 }  // namespace
 
@@ -92,39 +95,39 @@ QString sql(Report r)
 {
     switch (r) {
     case Report::Workers:
-        return L("select " FIO " as fio, " NOM " as nom, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
-                 "sum(s.kol_vo - s.brak) as kolvo, sum((s.kol_vo - s.brak) * s.cena) as summa" FROM_SMENA
-                 "group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5");
+        return L("select " FIO " as fio, " MARKA " as nom, s.i_id as id_ii, " VID " as vid, " NAIMEN " as naimen, " COLOR
+                 " as color, sum(s.kol_vo - s.brak) as kolvo, sum((s.kol_vo - s.brak) * s.cena) as summa" FROM_SMENA
+                 "group by 1, 2, 3, 4, 5, 6 order by 1, 2, 3, 4, 5, 6");
     case Report::Products:
-        return L("select " NOM " as nom, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
+        return L("select " MARKA " as nom, s.i_id as id_ii, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
                  "sum(s.kol_vo - s.brak) as kolvo, round(" MASSA " * sum(s.kol_vo - s.brak), 2) as mass" FROM_SMENA
-                 "group by 1, 2, 3, 4, " MASSA " order by 1, 2, 3, 4");
+                 "group by 1, 2, 3, 4, 5, " MASSA " order by 1, 2, 3, 4, 5");
     case Report::WorkersDetailed:
         return L("select " FIO " as fio, " MARKA " as marka, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
                  "sum(s.kol_vo) as kolvo, sum(s.brak) as brk, sum((s.kol_vo - s.brak) * s.cena) as summa, "
                  "sum(coalesce(s.prize, 0) * (s.kol_vo - s.brak) * s.cena / 100) as s_prize" FROM_SMENA
                  "group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5");
     case Report::ProductsDetailed:
-        // ordered by the kind first: a kind's subtotal is never split
-        return L("select " NOM " as nom, " MARKA " as marka, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
+        // grouped by the nomenclature kind, ordered by it first: a kind's subtotal is never split
+        return L("select " KIND " as nom, " MARKA " as marka, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
                  "sum(s.kol_vo) as kolvo, sum(s.brak) as brk, sum((s.kol_vo - s.brak) * s.cena) as summa, "
                  "round(" MASSA " * sum(s.kol_vo), 2) as mass" FROM_SMENA
                  "group by 1, 2, 3, 4, 5, " MASSA ", s.o_id order by 1, 2, 3, s.o_id, 4, 5");
     case Report::Orders:
         return L("select coalesce('Заявка № ' || s.id_doc::bigint, 'Без заявки') as s_number, " MARKA " as marka, " VID
-                 " as vid, " NAIMEN " as naimen, " NOM " as nom, " COLOR " as color, sum(s.kol_vo) as kolvo, "
+                 " as vid, " NAIMEN " as naimen, " MARKA " as nom, " COLOR " as color, sum(s.kol_vo) as kolvo, "
                  "sum(s.brak) as brk, sum((s.kol_vo - s.brak) * s.cena) as summa, round(" MASSA
                  " * sum(s.kol_vo), 2) as mass" FROM_SMENA
-                 "group by s.id_doc, 1, 2, 3, 4, 5, 6, " MASSA " order by s.id_doc, 5, 2, 3, 4");
+                 "group by s.id_doc, s.i_id, 1, 2, 3, 4, 5, 6, " MASSA " order by s.id_doc, 5, s.i_id, 3, 4, 6");
     }
     return QString();
 }
 
 QString exportSql()
 {
-    return L("select " NOM " as nom, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
+    return L("select " MARKA " as nom, s.i_id as id_ii, " VID " as vid, " NAIMEN " as naimen, " COLOR " as color, "
              "sum(s.kol_vo - s.brak) as kolvo, " MASSA " * sum(s.kol_vo - s.brak) as mass" FROM_SMENA
-             "group by 1, 2, 3, 4, " MASSA " order by 1, 2, 3, 4");
+             "group by 1, 2, 3, 4, 5, " MASSA " order by 1, 2, 3, 4, 5");
 }
 
 report::Layout layout(Report r, const Dataset &ds, const QString &heading)
@@ -142,7 +145,7 @@ report::Layout layout(Report r, const Dataset &ds, const QString &heading)
                          return QList<Line>{{label(QStringLiteral("Итого по работнику ") + f.text(row, "fio") + ':', 4),
                                              bold(s[0], "#0.00")}};
                      }},
-                    {f.key("nom"), [f](int row) { return QStringLiteral("   ") + f.text(row, "nom"); },
+                    {f.key("id_ii"), [f](int row) { return QStringLiteral("   ") + f.text(row, "nom"); },
                      {f.of("kolvo"), f.of("summa")},
                      [](const Sums &s, int) { return QList<Line>{{Cell{QString(), 3}, bold(s[0]), bold(s[1], "#0.000")}}; }}};
         l.detail = [f](int row) {
@@ -156,7 +159,7 @@ report::Layout layout(Report r, const Dataset &ds, const QString &heading)
     case Report::Products:
         l.columns = {{QString(), 45}, {QString(), 55}, {QString(), 30}, {QStringLiteral("Коробки"), 28, R},
                      {QStringLiteral("Количество"), 28, R}};
-        l.groups = {{f.key("nom"), [f](int row) { return f.text(row, "nom"); }, {f.of("mass"), f.of("kolvo")},
+        l.groups = {{f.key("id_ii"), [f](int row) { return f.text(row, "nom"); }, {f.of("mass"), f.of("kolvo")},
                      [](const Sums &s, int) { return QList<Line>{{Cell{QString(), 3}, bold(s[0]), bold(s[1])}}; }}};
         l.detail = [f](int row) {
             return Line{{kindText(f.integer(row, "naimen"))}, {f.text(row, "vid")},
@@ -200,7 +203,7 @@ report::Layout layout(Report r, const Dataset &ds, const QString &heading)
         l.groups = {{f.key(groupKey), [f, groupKey](int row) { return f.text(row, groupKey); },
                      {f.of("brk"), f.of("mass"), f.of("kolvo"), f.of("summa")},
                      [](const Sums &s, int) {
-                         return QList<Line>{{Cell{QString(), 4}, bold(s[0]), bold(s[1], "#0.00"), bold(s[2]), bold(s[3], "#0.00")}};
+                         return QList<Line>{{Cell{QString(), 4}, bold(s[0]), massSum(s[1]), bold(s[2]), bold(s[3], "#0.00")}};
                      }}};
         l.detail = [f, orders](int row) {
             const int color = f.integer(row, "color");
@@ -211,7 +214,7 @@ report::Layout layout(Report r, const Dataset &ds, const QString &heading)
         };
         l.values = {f.of("brk"), f.of("mass"), f.of("kolvo"), f.of("summa")};
         l.footer = [total](const Sums &s) {
-            return QList<Line>{{total(4), bold(s[0]), bold(s[1], "#0.00"), bold(s[2]), bold(s[3], "#0.00")}};
+            return QList<Line>{{total(4), bold(s[0]), massSum(s[1]), bold(s[2]), bold(s[3], "#0.00")}};
         };
         break;
     }

@@ -9,6 +9,8 @@ class Dataset;
 // workers by id, operation types, the operation's result for the product kind (0 finished
 // product, otherwise blanks), production orders by id. Every record counts: a worker, item or
 // operation missing from its directory is named by its number instead of dropping the record.
+// The summaries, the report by orders and the workbook go by the item (two products of one kind
+// are two rows); the detailed product report groups its items by their nomenclature kind.
 namespace layouts {
 
 enum class Report { Workers = 1, Products, WorkersDetailed, ProductsDetailed, Orders };

@@ -1,5 +1,6 @@
-// Renders every directory window over the demo enterprise to PNG files (list and edit window),
-// for looking at them without a desktop: scripts/snapshots.sh OUTDIR.
+// Renders every directory window over the demo enterprise to PNG files (list and edit window)
+// and the detailed period reports of the demo month as PDF files and PNG pages, for looking at
+// them without a desktop: scripts/snapshots.sh OUTDIR.
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -10,11 +11,14 @@
 #include "directories/positions.h"
 #include "directories/roles.h"
 #include "directories/staff.h"
+#include "reports/reportwindow.h"
 #include "scriptedshell.h"
 #include "testdb.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 
 int main(int argc, char **argv)
 {
@@ -59,5 +63,24 @@ int main(int argc, char **argv)
         it.ds->close();
     }
     save(main.Form23, QStringLiteral("login"));
+    // the printed reports: the preview goes to the scripted shell, the pages to files
+    TForm18 *reports = f.window<TForm18>();
+    reports->presetPeriod(QDate(2026, 12, 1));
+    const QPair<layouts::Report, const char *> printed[] = {{layouts::Report::WorkersDetailed, "report_workers_detailed"},
+                                                            {layouts::Report::ProductsDetailed, "report_products_detailed"},
+                                                            {layouts::Report::Orders, "report_orders"}};
+    for (const auto &r : printed) {
+        reports->runReport(r.first);
+        const QString name = out + QLatin1Char('/') + QString::fromLatin1(r.second);
+        report::savePdf(reports->lastReport(), name + QStringLiteral(".pdf"));
+        const double dpm = 150 / 25.4;
+        QImage page(int(210 * dpm), int(297 * dpm), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        report::paint(p, reports->lastReport().pages.value(0), dpm);
+        p.end();
+        page.save(name + QStringLiteral(".png"));
+        std::printf("%s.pdf\n%s.png\n", qPrintable(name), qPrintable(name));
+    }
     return 0;
 }

@@ -504,9 +504,9 @@ private slots:
         QTest::newRow("most free first") << "(1,100,6,0,80),(2,100,20,0,80),(1,400,5,0,200)" << true
                                          << "1:100=0 2:100=10 1:400=2.5" << "100@2x10 400@1x2.5" << "";
         QTest::newRow("reserved stock is not free") << "(1,100,12,5,80),(1,400,3,0,200)" << false << "1:100=5 1:400=0" << ""
-                                                    << "Нужно создать заявку на закупку!";
+                                                    << "Нужно создать заявку на закупку!\nНе хватает «Лист 2 мм»: 3 кг.";
         QTest::newRow("paint short") << "(1,100,10,0,80),(1,400,2,0,200)" << false << "1:100=0 1:400=0" << ""
-                                     << "Не хватает ресурсов для производства! Создать заявку на закупку?";
+                                     << "Не хватает ресурсов для производства! Создать заявку на закупку?\nНе хватает «RAL 7035»: 0,5 кг.";
     }
     void reservation()
     {
@@ -547,6 +547,7 @@ private slots:
         p->DBGridEh1DblClick();
         QCOMPARE(sh->questions.size(), 1);
         QVERIFY(!sh->questions[0].text.contains(QStringLiteral("уже создана")));
+        QVERIFY2(sh->questions[0].text.endsWith(QStringLiteral("\nНе хватает «Боковина»: 4 шт.")), qPrintable(sh->questions[0].text));
         const QString first = one(QStringLiteral("select id from mnf_app.app_doc where id_app_spec=2"));
         QCOMPARE(sh->lastText(), QStringLiteral("Создана заявка в производство № %1.").arg(first));
         QCOMPARE(one(QStringLiteral("select id_jur_person||'/'||id_person||'/'||d_mnf||'/'||d_out||'/'||id_app_doc from mnf_app.app_doc where id=") + first),
@@ -603,7 +604,7 @@ private slots:
         QCOMPARE(dm().app_spec.asString(QStringLiteral("yesno")), QStringLiteral("Да"));
         QVERIFY(dm().app_spec.locate(QStringLiteral("id"), 1));
         f->Button1Click();  // 6 needed, 4 free
-        QCOMPARE(sh->lastText(), QStringLiteral("Не хватает ресурсов для производства!"));
+        QCOMPARE(sh->lastText(), QStringLiteral("Не хватает ресурсов для производства!\nНе хватает «Боковина»: 2 шт."));
         QCOMPARE(reserves(), QStringLiteral("1:200=3"));
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc")), 2);
     }

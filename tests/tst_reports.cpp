@@ -8,7 +8,10 @@
 #include "ui/widgets.h"
 #include "ui/xlsx.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <thread>
@@ -97,18 +101,19 @@ class TestReports : public QObject, public AppFixture {
     Q_OBJECT
     QTemporaryDir m_docs;
 
-    // Workers 1 and 2; kind "Стеллажи" with the rack 200, the post 201 without a kind; assembly
-    // and painting of the rack (finished product), assembly of the post (a blank).
+    // Workers 1 and 2; kind "Стеллажи" with the racks 200 and 202, the post 201 without a kind;
+    // assembly and painting of rack 200 and assembly of rack 202 (finished product), assembly of
+    // the post (a blank).
     void seed()
     {
         db->exec(QStringLiteral(
             "insert into cmn_contractor.person(id, s_caption) values (1,'Иванов И.И.'),(2,'Петров П.П.');"
             "insert into cmn_inventory_items.nomenclature(id, s_caption) values (1,'Стеллажи');"
             "insert into cmn_inventory_items.inventory_items(id, marka, id_nom, id_type, id_msm, massa) values "
-            "(200,'Стеллаж СТ-1',1,2,4,2.5),(201,'Стойка',0,1,4,1);"
+            "(200,'Стеллаж СТ-1',1,2,4,2.5),(201,'Стойка',0,1,4,1),(202,'Стеллаж СТ-2',1,2,4,4);"
             "insert into mnf_operation.operation_type(id, s_caption) values (1,'Сборка'),(2,'Покраска');"
             "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items) values "
-            "(10,1,0,10,200),(11,2,0,4,200),(12,1,1,2.5,201)"));
+            "(10,1,0,10,200),(11,2,0,4,200),(12,1,1,2.5,201),(13,1,0,12,202)"));
     }
     void record(int worker, int item, int op, const QString &rate, const QString &made, int rejects, const QString &day,
                 int color = 0, int prize = 0, int doc = 1, int shift = 1, int hours = 8)
@@ -118,13 +123,15 @@ class TestReports : public QObject, public AppFixture {
                      .arg(worker).arg(item).arg(op).arg(rate, made).arg(rejects).arg(day).arg(shift).arg(color).arg(prize)
                      .arg(doc).arg(hours));
     }
-    // November 2026; the record on 1 December lies outside.
+    // November 2026; the record on 1 December lies outside. Worker 2 assembles both racks with
+    // the same operation type and paint: by product they are two rows, by kind one.
     void november()
     {
         record(1, 200, 10, QStringLiteral("10"), QStringLiteral("5"), 1, QStringLiteral("2026-11-01"), 1, 10, 1);
         record(1, 200, 11, QStringLiteral("4"), QStringLiteral("4"), 0, QStringLiteral("2026-11-15"), 5, 0, 1);
         record(1, 201, 12, QStringLiteral("2.5"), QStringLiteral("10"), 0, QStringLiteral("2026-11-30"), 0, 0, 2);
         record(2, 200, 10, QStringLiteral("10"), QStringLiteral("2.5"), 0, QStringLiteral("2026-11-20"), 1, 0, 2);
+        record(2, 202, 13, QStringLiteral("12"), QStringLiteral("3"), 1, QStringLiteral("2026-11-10"), 1, 0, 1);
         record(2, 200, 10, QStringLiteral("10"), QStringLiteral("100"), 0, QStringLiteral("2026-12-01"), 1, 0, 2);
     }
     TForm18 *reportsWindow()
@@ -251,12 +258,57 @@ private slots:
         persons->dataset().close();
     }
 
+    // A cell too narrow for its text shows the whole text in a tooltip, a text of several lines
+    // too; a text that fits raises none. Every list of every window is that grid.
+    void cutCellsShowWholeInTooltip()
+    {
+        const QString longName = QStringLiteral("Общество с ограниченной ответственностью «Производственно-коммерческая фирма "
+                                                "Металлоконструкции и ограждения Северо-Западного региона»");
+        const QString twoLines = QStringLiteral("ООО «Север»\nфилиал в Пскове");
+        db->exec(QStringLiteral("insert into cmn_contractor.jur_person(id, s_caption, s_full_caption) values "
+                                "(2,'Петров','ИП Петров'),(3,'Длинный','%1'),(4,'Две строки',E'%2')")
+                     .arg(longName, QString(twoLines).replace(QLatin1Char('\n'), QStringLiteral("\\n"))));
+        auto *list = dynamic_cast<ListForm *>(main->ctx.registry.picker(QString::fromLatin1(pickers::Contractor)));
+        QVERIFY(list);
+        list->dataset().open();
+        list->resize(640, 400);
+        list->show();
+        QApplication::processEvents();
+        DBGridEh *g = list->DBGridEh1;
+        const auto tipOver = [g](const QString &text) {
+            for (int row = 0; row < g->model()->rowCount(); ++row)
+                for (int col = 0; col < g->model()->columnCount(); ++col) {
+                    const QModelIndex idx = g->model()->index(row, col);
+                    if (idx.data().toString() != text)
+                        continue;
+                    const QPoint at = g->visualRect(idx).center();
+                    QHelpEvent e(QEvent::ToolTip, at, g->viewport()->mapToGlobal(at));
+                    QApplication::sendEvent(g->viewport(), &e);
+                    return QToolTip::isVisible() ? QToolTip::text() : QString();
+                }
+            return QStringLiteral("(not listed)");
+        };
+        QCOMPARE(tipOver(QStringLiteral("ИП Петров")), QString());
+        QCOMPARE(tipOver(longName), longName);
+        QCOMPARE(tipOver(twoLines), twoLines);
+        list->hide();
+        list->dataset().close();
+        for (Form *w : main->ctx.registry.windows())
+            for (QAbstractItemView *v : w->findChildren<QAbstractItemView *>()) {
+                bool part = qobject_cast<QHeaderView *>(v);  // of a grid, a drop-down list or a calendar
+                for (QWidget *p = v->parentWidget(); p && p != w; p = p->parentWidget())
+                    part = part || qobject_cast<QComboBox *>(p) || qobject_cast<QCalendarWidget *>(p);
+                QVERIFY2(part || qobject_cast<DBGridEh *>(v), qPrintable(w->windowTitle()));
+            }
+    }
+
     // --- period reports -------------------------------------------------------------------------------
 
     // Each layout's groups, subtotals and totals over November (the record on the "с" day in,
     // the one on the "по" day out), as the pages read; the kind filter takes "Заготовки" as every
     // result that is not the finished product. Amounts: pay = good pieces × rate, the bonus a
-    // percent of it, mass = massa × pieces.
+    // percent of it, mass = massa × pieces. The summaries and the report by orders go by the item,
+    // the detailed product report by the nomenclature kind.
     void layouts_data()
     {
         QTest::addColumn<int>("report");
@@ -265,7 +317,7 @@ private slots:
         QTest::newRow("workers, All") << 1 << "All"
                 << QStringLiteral("   Отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
                                   "Иванов И.И.\n"
-                                  "   Стеллажи\n"
+                                  "   Стеллаж СТ-1\n"
                                   "Готовая продукция | Покраска | (RAL: 5) | 4 | 16.000\n"
                                   "Готовая продукция | Сборка | (грунт) | 4 | 40.000\n"
                                   "8 | 56.000\n"
@@ -274,38 +326,47 @@ private slots:
                                   "10 | 25.000\n"
                                   "Итого по работнику Иванов И.И.: | 81.00\n"
                                   "Петров П.П.\n"
-                                  "   Стеллажи\n"
+                                  "   Стеллаж СТ-1\n"
                                   "Готовая продукция | Сборка | (грунт) | 2.5 | 25.000\n"
                                   "2.5 | 25.000\n"
-                                  "Итого по работнику Петров П.П.: | 25.00\n"
-                                  "Итого: | 106.00\n"
+                                  "   Стеллаж СТ-2\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2 | 24.000\n"
+                                  "2 | 24.000\n"
+                                  "Итого по работнику Петров П.П.: | 49.00\n"
+                                  "Итого: | 130.00\n"
                                   "Страница 1 из 1");
         QTest::newRow("workers, Finished") << 1 << "Finished"
                 << QStringLiteral("   Отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
                                   "Иванов И.И.\n"
-                                  "   Стеллажи\n"
+                                  "   Стеллаж СТ-1\n"
                                   "Готовая продукция | Покраска | (RAL: 5) | 4 | 16.000\n"
                                   "Готовая продукция | Сборка | (грунт) | 4 | 40.000\n"
                                   "8 | 56.000\n"
                                   "Итого по работнику Иванов И.И.: | 56.00\n"
                                   "Петров П.П.\n"
-                                  "   Стеллажи\n"
+                                  "   Стеллаж СТ-1\n"
                                   "Готовая продукция | Сборка | (грунт) | 2.5 | 25.000\n"
                                   "2.5 | 25.000\n"
-                                  "Итого по работнику Петров П.П.: | 25.00\n"
-                                  "Итого: | 81.00\n"
+                                  "   Стеллаж СТ-2\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2 | 24.000\n"
+                                  "2 | 24.000\n"
+                                  "Итого по работнику Петров П.П.: | 49.00\n"
+                                  "Итого: | 105.00\n"
                                   "Страница 1 из 1");
         QTest::newRow("products, All") << 2 << "All"
                 << QStringLiteral("   Отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
                                   "Коробки | Количество\n"
-                                  "Стеллажи\n"
+                                  "Стеллаж СТ-1\n"
                                   "Готовая продукция | Покраска | (RAL: 5) | 10 | 4\n"
                                   "Готовая продукция | Сборка | (грунт) | 16.25 | 6.5\n"
                                   "26.25 | 10.5\n"
+                                  "Стеллаж СТ-2\n"
+                                  "Готовая продукция | Сборка | (грунт) | 8 | 2\n"
+                                  "8 | 2\n"
                                   "Стойка\n"
                                   "Заготовки | Сборка | 10 | 10\n"
                                   "10 | 10\n"
-                                  "Итого: | 36 | 20.5\n"
+                                  "Итого: | 44 | 22.5\n"
                                   "Страница 1 из 1");
         QTest::newRow("workers detailed, All") << 3 << "All"
                 << QStringLiteral("   Детальный отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
@@ -318,9 +379,10 @@ private slots:
                                   "Итог: | 85.00\n"
                                   "Петров П.П.\n"
                                   "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | 2.5 | 25.00 | 0.00\n"
-                                  "0 | 2.5 | 25.00 | 0.00\n"
-                                  "Итог: | 25.00\n"
-                                  "Итого: | 1 | 21.5 | 106.00\n"
+                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | 3 | 24.00 | 0.00\n"
+                                  "1 | 5.5 | 49.00 | 0.00\n"
+                                  "Итог: | 49.00\n"
+                                  "Итого: | 2 | 24.5 | 130.00\n"
                                   "Страница 1 из 1");
         QTest::newRow("products detailed, All") << 4 << "All"
                 << QStringLiteral("   Детальный отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
@@ -328,11 +390,12 @@ private slots:
                                   "Стеллажи\n"
                                   "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | 10 | 4 | 16.000\n"
                                   "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | 18.75 | 7.5 | 65.000\n"
-                                  "1 | 28.75 | 11.5 | 81.00\n"
+                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | 12 | 3 | 24.000\n"
+                                  "2 | 40.75 | 14.5 | 105.00\n"
                                   "Стойка\n"
                                   "Стойка | Сборка | Заготовки | 0 | 10 | 10 | 25.000\n"
                                   "0 | 10.00 | 10 | 25.00\n"
-                                  "Итого: | 1 | 38.75 | 21.5 | 106.00\n"
+                                  "Итого: | 2 | 50.75 | 24.5 | 130.00\n"
                                   "Страница 1 из 1");
         QTest::newRow("products detailed, Blanks") << 4 << "Blanks"
                 << QStringLiteral("   Детальный отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
@@ -346,14 +409,15 @@ private slots:
                 << QStringLiteral("   Детальный отчет по заявкам за период с 01.11.2026 по 01.12.2026\n"
                                   "Брак | Номенкл. | Кол-во | Сумма\n"
                                   "Заявка № 1\n"
-                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | Стеллажи | 4 | 16.000\n"
-                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | Стеллажи | 5 | 40.000\n"
-                                  "1 | 22.50 | 9 | 56.00\n"
+                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | Стеллаж СТ-1 | 4 | 16.000\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | Стеллаж СТ-1 | 5 | 40.000\n"
+                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | Стеллаж СТ-2 | 3 | 24.000\n"
+                                  "2 | 34.50 | 12 | 80.00\n"
                                   "Заявка № 2\n"
-                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | Стеллажи | 2.5 | 25.000\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | Стеллаж СТ-1 | 2.5 | 25.000\n"
                                   "Стойка | Сборка | Заготовки | 0 | Стойка | 10 | 25.000\n"
                                   "0 | 16.25 | 12.5 | 50.00\n"
-                                  "Итого: | 1 | 38.75 | 21.5 | 106.00\n"
+                                  "Итого: | 2 | 50.75 | 24.5 | 130.00\n"
                                   "Страница 1 из 1");
     }
     void layouts()
@@ -403,20 +467,130 @@ private slots:
         QVERIFY(out.contains(QStringLiteral("Заявка № 120")));
     }
 
-    // The product summary as a workbook: fractional quantities kept, the paint as "(цвет: n)".
+    // A product name wider than its column prints whole, on as many lines as it takes, and the
+    // row after it starts below its last line; the PDF carries every line, nothing cut short.
+    void longNamesWrapInPrint()
+    {
+        const QString name = QStringLiteral("Стеллаж металлический архивный СТ-2 усиленный, полки 2000×1000×400 мм, оцинкованный");
+        db->exec(QStringLiteral("update cmn_inventory_items.inventory_items set marka='%1' where id=202").arg(name));
+        november();
+        TForm18 *f = reportsWindow();
+        f->runReport(layouts::Report::ProductsDetailed);
+        const report::Rendered &r = f->lastReport();
+        QCOMPARE(r.pages.size(), 1);
+        const QList<report::Item> &items = r.pages[0].items;
+        const auto wrapped = std::find_if(items.cbegin(), items.cend(), [&](const report::Item &i) { return i.text == name; });
+        QVERIFY(wrapped != items.cend());
+        QVERIFY2(wrapped->lines.size() > 1, qPrintable(wrapped->lines.join(QLatin1Char('/'))));
+        QCOMPARE(wrapped->lines.join(QString()).remove(QLatin1Char(' ')), QString(name).remove(QLatin1Char(' ')));
+        for (const report::Item &i : items)
+            if (i.rect.top() > wrapped->rect.top() + 0.01)
+                QVERIFY2(i.rect.top() >= wrapped->rect.bottom() - 0.01, qPrintable(i.text));
+        QVERIFY(r.pageText(0).contains(QStringLiteral("\n") + name + QStringLiteral(" | Сборка | 1 | Готовая продукция | 1 | 12 | 3 | 24.000\n")));
+        const QString pdf = m_docs.filePath(QStringLiteral("wrapped.pdf"));
+        QVERIFY(report::savePdf(r, pdf));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QString &line : wrapped->lines)
+            QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral("\n") + out));
+        QVERIFY(!out.contains(QChar(0x2026)));
+    }
+
+    // "Сохранить PDF" in the preview writes the report into the documents folder and hands it to
+    // the desktop; where nothing opens it, the user is told where it is.
+    void previewSavesPdf_data()
+    {
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("a program opens it") << true;
+        QTest::newRow("no program for PDF") << false;
+    }
+    void previewSavesPdf()
+    {
+        QFETCH(bool, desktopOpens);
+        november();
+        sh->desktopOpens = desktopOpens;
+        QDialog *preview = nullptr;
+        sh->modals << [&preview](QDialog *d) {
+            preview = d;
+            for (QAction *a : d->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("Сохранить PDF"))
+                    a->trigger();
+            return int(QDialog::Rejected);
+        };
+        reportsWindow()->runReport(layouts::Report::Orders);
+        QCOMPARE(sh->opened.size(), 1);
+        const QString pdf = sh->opened.last();
+        QVERIFY2(QFileInfo(pdf).dir() == QDir(m_docs.path()) && pdf.endsWith(QStringLiteral(".pdf")), qPrintable(pdf));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (desktopOpens) {
+            QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        } else {
+            QCOMPARE(sh->messages.size(), 1);
+            QVERIFY2(sh->lastText().contains(QDir::toNativeSeparators(pdf)), qPrintable(sh->lastText()));
+            QCOMPARE(sh->messages[0].parent, preview);
+        }
+    }
+
+    // On the desktop a file is handed over only when the desktop names a program for its type
+    // (xdg-open "succeeds" as soon as it starts, whether or not one takes the file); where the
+    // desktop cannot be asked, it is left to try.
+    void desktopProgramForAFile_data()
+    {
+        QTest::addColumn<QString>("answer");  // what xdg-mime prints; "-": no xdg-mime
+        QTest::addColumn<bool>("hasProgram");
+        QTest::newRow("a program for PDF") << "okular.desktop" << true;
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("cannot ask") << "-" << true;
+    }
+    void desktopProgramForAFile()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, hasProgram);
+        QTemporaryDir bin;
+        const QString asked = bin.filePath(QStringLiteral("asked"));
+        if (answer != QLatin1String("-")) {
+            QFile f(bin.filePath(QStringLiteral("xdg-mime")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > %1\n%2\n")
+                        .arg(asked, answer.isEmpty() ? QStringLiteral("exit 0") : QStringLiteral("echo ") + answer)
+                        .toUtf8());
+            f.close();
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        }
+        const QString pdf = m_docs.filePath(QStringLiteral("desktop.pdf"));
+        QFile(pdf).open(QIODevice::WriteOnly);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        const bool has = DesktopShell::hasProgramFor(pdf);
+        qputenv("PATH", path);
+        QCOMPARE(has, hasProgram);
+        if (answer != QLatin1String("-")) {
+            QFile f(asked);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("query default application/pdf"));
+        }
+    }
+
+    // The product summary as a workbook, one row per item: fractional quantities kept, the paint
+    // as "(цвет: n)".
     void productExport()
     {
         november();
         TForm18 *f = reportsWindow();
         f->Button6Click();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
-        QCOMPARE(f->Button6->text(), QStringLiteral("Excel (3 из 3)"));
+        QCOMPARE(f->Button6->text(), QStringLiteral("Excel (4 из 4)"));
         const Sheet s = Sheet::read(newestWorkbook());
         QCOMPARE(s.row(1), QStringLiteral("A=s:Наименование* B=s:Операция* C=s:Вид продукции* D=s:Коробки* E=s:Кол-во*"));
-        QCOMPARE(s.row(2), QStringLiteral("A=s:Стеллажи B=s:Покраска (цвет: 5) C=s:Готовая продукция D=n:10 E=n:4"));
-        QCOMPARE(s.row(3), QStringLiteral("A=s:Стеллажи B=s:Сборка (грунт) C=s:Готовая продукция D=n:16.25 E=n:6.5"));
-        QCOMPARE(s.row(4), QStringLiteral("A=s:Стойка B=s:Сборка C=s:Заготовки D=n:10 E=n:10"));
-        QCOMPARE(s.row(5), QString());
+        QCOMPARE(s.row(2), QStringLiteral("A=s:Стеллаж СТ-1 B=s:Покраска (цвет: 5) C=s:Готовая продукция D=n:10 E=n:4"));
+        QCOMPARE(s.row(3), QStringLiteral("A=s:Стеллаж СТ-1 B=s:Сборка (грунт) C=s:Готовая продукция D=n:16.25 E=n:6.5"));
+        QCOMPARE(s.row(4), QStringLiteral("A=s:Стеллаж СТ-2 B=s:Сборка (грунт) C=s:Готовая продукция D=n:8 E=n:2"));
+        QCOMPARE(s.row(5), QStringLiteral("A=s:Стойка B=s:Сборка C=s:Заготовки D=n:10 E=n:10"));
+        QCOMPARE(s.row(6), QString());
     }
 
     // The period offered is the previous month; January's is last December.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -14,10 +15,13 @@
 #include <QPrinter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextLayout>
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <limits>
 
 namespace report {
 
@@ -29,6 +33,97 @@ constexpr double kTitleLine = 8;  // the title's line
 constexpr double kFooter = 8;     // page footer
 
 QString fontFamily() { return QStringLiteral("DejaVu Sans"); }
+
+// Sized in device pixels so that any device (printer, PDF, image) gets the same page.
+QFont printFont(double points, bool bold, double dotsPerMm)
+{
+    QFont f(fontFamily());
+    f.setPixelSize(std::max(1, int(std::lround(points * 25.4 / 72.0 * dotsPerMm))));
+    f.setBold(bold);
+    return f;
+}
+
+// Breaks a text into the lines that fit a cell, measured as the PDF sets it and a little
+// narrower than the cell, so that a device whose glyphs come out wider still fits each line.
+// Texts repeat (names, operations, kinds): each is broken once per width; a text whose glyphs
+// add up well within the width fits without being shaped.
+class Wrapper {
+public:
+    QStringList lines(const QString &text, double widthMm, double points, bool bold)
+    {
+        Metrics &m = metrics(points, bold);
+        const double width = std::max(1.0, widthMm * kDotsPerMm * 0.96);
+        const bool multiline = text.contains(QLatin1Char('\n'));
+        if (!multiline && roughWidth(m, text) <= width * 0.9)
+            return {text};
+        const QString key = text + QChar(0) + QString::number(qint64(width));
+        const auto known = m.broken.constFind(key);
+        if (known != m.broken.cend())
+            return *known;
+        QStringList out;
+        if (!multiline && m.fm.horizontalAdvance(text) <= width)
+            out << text;
+        else
+            for (const QString &para : text.split(QLatin1Char('\n'))) {
+                if (para.trimmed().isEmpty()) {
+                    out << QString();
+                    continue;
+                }
+                QTextLayout tl(para, m.font);
+                QTextOption o;
+                o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                tl.setTextOption(o);
+                tl.beginLayout();
+                for (QTextLine l = tl.createLine(); l.isValid(); l = tl.createLine()) {
+                    l.setLineWidth(width);
+                    out << para.mid(l.textStart(), l.textLength()).trimmed();
+                }
+                tl.endLayout();
+            }
+        while (out.size() > 1 && out.last().isEmpty())
+            out.removeLast();
+        while (out.size() > 1 && out.first().isEmpty())
+            out.removeFirst();
+        m.broken.insert(key, out);
+        return out;
+    }
+    // The distance between two lines of a wrapped text, mm.
+    double step(double points) { return metrics(points, false).fm.lineSpacing() / kDotsPerMm; }
+
+private:
+    static constexpr double kDotsPerMm = 300 / 25.4;
+    struct Metrics {
+        double points;
+        bool bold;
+        QFont font;
+        QFontMetricsF fm;
+        QHash<char16_t, double> glyphs;
+        QHash<QString, QStringList> broken;
+    };
+    Metrics &metrics(double points, bool bold)
+    {
+        for (Metrics &m : m_metrics)
+            if (m.points == points && m.bold == bold)
+                return m;
+        const QFont f = printFont(points, bold, kDotsPerMm);
+        m_metrics.push_back(Metrics{points, bold, f, QFontMetricsF(f), {}, {}});
+        return m_metrics.back();
+    }
+    static double roughWidth(Metrics &m, const QString &text)
+    {
+        double w = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c.isMark())
+                return std::numeric_limits<double>::max();  // shaped together: measured whole
+            auto it = m.glyphs.constFind(c.unicode());
+            if (it == m.glyphs.cend())
+                it = m.glyphs.insert(c.unicode(), m.fm.horizontalAdvance(c));
+            w += it.value();
+        }
+        return w;
+    }
+    std::deque<Metrics> m_metrics;
+};
 
 // Lays bands out top to bottom, starting new pages with the page header.
 class Paginator {
@@ -64,15 +159,20 @@ public:
         titles();
     }
 
-    void line(const Line &cells, bool framed = false) { add(cells, kLine, framed); }
+    void line(const Line &cells, bool framed = false) { add(place(cells), framed); }
     void lines(const QList<Line> &ls, bool framed)
     {
-        const double h = kLine * ls.size();
+        QList<Placed> placed;
+        double h = 0;
+        for (const Line &l : ls) {
+            placed << place(l);
+            h += placed.last().height;
+        }
         if (m_y + h > bottom())
             newPage(true);
         const double top = m_y;
-        for (const Line &l : ls)
-            add(l, kLine);
+        for (const Placed &p : placed)
+            add(p);
         if (framed) {
             Item f;
             f.frame = true;
@@ -113,17 +213,23 @@ private:
         }
         if (!any)
             return;
-        add(t, kLine);
+        add(place(t));
         Item rule;
         rule.frame = true;
         rule.rect = QRectF(kMargin, m_y, m_x.last() - kMargin, 0);
         page().items << rule;
         m_y += 1;
     }
-    void add(const Line &cells, double h, bool framed = false)
+
+    // A line's cells in their columns, each text broken into the lines its cell takes.
+    struct Placed {
+        QList<Item> items;  // rect tops relative to the line
+        double height = kLine;
+    };
+    Placed place(const Line &cells)
     {
-        if (m_y + h > bottom())
-            newPage(true);
+        Placed p;
+        const double step = m_wrap.step(m_l.fontPoints);
         int col = 0;
         for (const Cell &c : cells) {
             const int last = std::min(int(m_l.columns.size()), col + std::max(1, c.span));
@@ -131,28 +237,47 @@ private:
                 break;
             if (!c.text.isEmpty()) {
                 Item it;
-                it.rect = QRectF(m_x[col] + 0.8, m_y, m_x[last] - m_x[col] - 1.6, h);
+                const double width = m_x[last] - m_x[col] - 1.6;
+                const QStringList lines = m_wrap.lines(c.text, width, m_l.fontPoints, c.bold);
+                const double h = kLine + double(lines.size() - 1) * step;
+                it.rect = QRectF(m_x[col] + 0.8, 0, width, h);
                 it.text = c.text;
+                if (lines.size() > 1) {
+                    it.lines = lines;
+                    it.lineStep = step;
+                }
                 it.bold = c.bold;
                 it.align = c.align ? c.align : m_l.columns[col].align;
                 it.points = m_l.fontPoints;
-                page().items << it;
+                p.items << it;
+                p.height = std::max(p.height, h);
             }
             col = last;
+        }
+        return p;
+    }
+    void add(const Placed &p, bool framed = false)
+    {
+        if (m_y + p.height > bottom())
+            newPage(true);
+        for (Item it : p.items) {
+            it.rect.translate(0, m_y);
+            page().items << it;
         }
         if (framed) {
             Item f;
             f.frame = true;
-            f.rect = QRectF(kMargin, m_y, m_x.last() - kMargin, h);
+            f.rect = QRectF(kMargin, m_y, m_x.last() - kMargin, p.height);
             page().items << f;
         }
-        m_y += h;
+        m_y += p.height;
     }
 
     const Layout &m_l;
     Rendered &m_out;
     double m_pageW, m_pageH, m_scale, m_y = kMargin;
     QVector<double> m_x;
+    Wrapper m_wrap;
 };
 
 }  // namespace
@@ -253,14 +378,20 @@ void paint(QPainter &p, const Page &page, double dotsPerMm)
                 p.drawRect(r);
             continue;
         }
-        QFont f(fontFamily());
-        // sized in device pixels so that any device (printer, PDF, image) gets the same page
-        f.setPixelSize(std::max(1, int(std::lround(it.points * 25.4 / 72.0 * dotsPerMm))));
-        f.setBold(it.bold);
+        const QFont f = printFont(it.points, it.bold, dotsPerMm);
         p.setFont(f);
         p.setPen(Qt::black);
-        const QString text = QFontMetricsF(f, p.device()).elidedText(it.text, Qt::ElideRight, r.width());
-        p.drawText(r, int(it.align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+        const QFontMetricsF fm(f, p.device());
+        const int flags = int(it.align | Qt::AlignVCenter) | Qt::TextSingleLine;
+        if (it.lines.isEmpty()) {
+            p.drawText(r, flags, fm.elidedText(it.text, Qt::ElideRight, r.width()));
+            continue;
+        }
+        const double step = it.lineStep * dotsPerMm;
+        const double box = r.height() - double(it.lines.size() - 1) * step;
+        for (int i = 0; i < it.lines.size(); ++i)
+            p.drawText(QRectF(r.left(), r.top() + i * step, r.width(), box), flags,
+                       fm.elidedText(it.lines[i], Qt::ElideRight, r.width()));
     }
     p.restore();
 }
@@ -329,7 +460,8 @@ void preview(QWidget *parent, const Rendered &r)
             }
             if (!shell().openDocument(path))
                 shell().message(&dlg, QStringLiteral("PDF"),
-                                QStringLiteral("Отчёт сохранён в файл:\n%1").arg(QDir::toNativeSeparators(path)),
+                                QStringLiteral("Отчёт сохранён в файл:\n%1\n\nПрограмма для открытия PDF не найдена.")
+                                    .arg(QDir::toNativeSeparators(path)),
                                 Shell::Icon::Information);
         });
     }

@@ -3,6 +3,7 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -56,6 +57,10 @@ struct Layout {
 struct Item {
     QRectF rect;  // mm from the page's top left corner
     QString text;
+    // The text broken into lines where it is wider than its cell (empty: one line), each
+    // lineStep mm below the one before; the row is as tall as its tallest cell.
+    QStringList lines;
+    double lineStep = 0;
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft;
     double points = 9;

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -152,7 +153,38 @@ public:
         return QStyledItemDelegate::editorEvent(e, m, opt, idx);
     }
 
+    // A text the cell cannot show whole (wider than the cell, or more than one line) shows
+    // whole in a tooltip.
+    bool helpEvent(QHelpEvent *e, QAbstractItemView *view, const QStyleOptionViewItem &opt,
+                   const QModelIndex &idx) override
+    {
+        if (e->type() == QEvent::ToolTip && idx.isValid()) {
+            const QString text = cutText(opt, idx);
+            if (!text.isEmpty()) {
+                QToolTip::showText(e->globalPos(), text, view->viewport(), opt.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(e, view, opt, idx);
+    }
+
 private:
+    QString cutText(const QStyleOptionViewItem &opt, const QModelIndex &idx) const
+    {
+        QStyleOptionViewItem o(opt);
+        initStyleOption(&o, idx);
+        if (o.text.isEmpty())
+            return QString();
+        const QString whole = idx.data(Qt::DisplayRole).toString();
+        if (whole.contains(QLatin1Char('\n')) || o.text.contains(QChar::LineSeparator))
+            return whole;
+        const QStyle *style = o.widget ? o.widget->style() : QApplication::style();
+        QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &o, o.widget);
+        if (isButton(idx))
+            room.setRight(std::min(room.right(), buttonRect(o.rect).left() - 1));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
+        return o.fontMetrics.horizontalAdvance(o.text) > room.width() - 2 * margin ? whole : QString();
+    }
     bool isButton(const QModelIndex &idx) const
     {
         const auto &cols = m_grid->gridModel()->columns();

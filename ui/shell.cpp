@@ -2,9 +2,11 @@
 
 #include <QDesktopServices>
 #include <QDialog>
-#include <QUrl>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 DesktopShell g_desktop;
@@ -42,4 +44,30 @@ bool DesktopShell::question(QWidget *parent, const QString &caption, const QStri
 
 int DesktopShell::showModal(QDialog *dialog) { return dialog->exec(); }
 
-bool DesktopShell::openDocument(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+// xdg-open reports success as soon as it starts, whether or not a program then takes the file:
+// the desktop's own answer to "which program opens this type" is asked first. Where it cannot
+// be asked, the desktop is left to try.
+bool DesktopShell::hasProgramFor(const QString &path)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(path).name()});
+    if (!query.waitForStarted(3000))
+        return true;
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+bool DesktopShell::openDocument(const QString &path)
+{
+    return hasProgramFor(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -41,4 +41,6 @@ public:
     bool question(QWidget *parent, const QString &caption, const QString &text, Icon icon) override;
     int showModal(QDialog *dialog) override;
     bool openDocument(const QString &path) override;
+    // False when the desktop names no program for the file's type.
+    static bool hasProgramFor(const QString &path);
 };
