@@ -198,7 +198,9 @@ private slots:
         QCOMPARE(one(QStringLiteral("select sum(count)::float8 from stk_stocks.stock where id_ii=1")), QStringLiteral("70"));  // later tasks take nothing
         QVERIFY_THROWS_EXCEPTION(ConflictError, shiftwork::saveNew(dm(), record(QStringLiteral("1"))));
         // a change of worker rebooks both workers' cells of the record's own day and shift
-        shiftwork::change(dm(), last, 2, QStringLiteral("4"));
+        shiftwork::change(dm(), last,
+                          sql::RowVersion::seen(one(QStringLiteral("select xmin::text from accounts_dep.smena where id=%1").arg(last))),
+                          2, QStringLiteral("4"));
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||d10, ' ' order by w_id) from accounts_dep.h_tabel")),
                  QStringLiteral("1:8 2:4"));
     }
@@ -298,7 +300,7 @@ private slots:
             f->Edit3->setText(QStringLiteral("1,,"));  // half typed: no sum, no failure
             QVERIFY(f->Edit5->text().isEmpty());
             f->Edit3->setText(QStringLiteral("2"));
-            QCOMPARE(f->Edit5->text(), QStringLiteral("24.6900"));  // 2 × 12.345
+            QCOMPARE(f->Edit5->text(), QStringLiteral("24,69"));  // 2 × 12.345, as the lists show decimals
             f->Edit6->setText(QStringLiteral("6"));
             f->Button1Click();
             QVERIFY(f->rec_id > 0);

@@ -3,6 +3,7 @@
 #include "ui/form.h"
 #include "ui/grid.h"
 #include "ui/registry.h"
+#include "ui/rowediting.h"
 
 #include <QList>
 #include <functional>
@@ -20,7 +21,7 @@ struct AppContext;
 // write the list reads itself again (after a change it goes back to the row number it was on).
 // In a picker mode "Изменить" (retitled "Выбрать") records the current row as the choice and
 // closes: pick() does all of that for another window.
-class ListForm : public Form, public RowPicker {
+class ListForm : public Form, public RowPicker, public RowLister {
     Q_OBJECT
 public:
     ListForm(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
@@ -53,6 +54,9 @@ public:
     void FormActivate() override;
 
     PickResult pick(QWidget *opener, int mode) override;
+
+    Dataset &listedRows() override { return m_ds; }
+    void changeClick() override { Button2Click(); }
 
 protected:
     // The edit window this list holds (created as the list's child).
