@@ -12,17 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QString numberForBox(const Dataset &row, const QString &field)
-{
-    QString s = row.asDecimalText(field);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
-}  // namespace
-
 // --- TForm7 ---------------------------------------------------------------------------------------
 
 TForm7::TForm7(AppContext &ctx, QWidget *parent)
@@ -35,10 +24,13 @@ TForm7::TForm7(AppContext &ctx, QWidget *parent)
     Edit3 = new NumEdit(this);
     Edit4 = new NumEdit(this);
     Edit5 = new NumEdit(this);
-    addRow(QStringLiteral("Масса"), Edit2);
-    addRow(QStringLiteral("Длина (мм)"), Edit3);
-    addRow(QStringLiteral("Толщина (мм)"), Edit4);
-    addRow(QStringLiteral("Расход краски"), Edit5);
+    const std::initializer_list<std::pair<NumEdit *, QString>> numbers{
+        {Edit2, QStringLiteral("Масса")}, {Edit3, QStringLiteral("Длина (мм)")},
+        {Edit4, QStringLiteral("Толщина (мм)")}, {Edit5, QStringLiteral("Расход краски")}};
+    for (const auto &[box, label] : numbers) {
+        box->setField(label, sql::tFloat);
+        addRow(label, box);
+    }
     combo_nomenclature = addLookup(QStringLiteral("Вид номенклатуры"), "id_nom",
                                    QStringLiteral("cmn_inventory_items.nomenclature"));
     // a window opened for adding keeps the type and unit chosen at its previous use
@@ -47,13 +39,6 @@ TForm7::TForm7(AppContext &ctx, QWidget *parent)
     cb_msm = addLookup(QStringLiteral("Ед. изм."), "id_msm", QStringLiteral("cmn_msm.msm"), Need::Required, nullptr,
                        true, QStringLiteral("s_identification"));
     finishSetup();
-}
-
-bool TForm7::paintFlag(const QString &consumption)
-{
-    if (consumption.trimmed().isEmpty())
-        return false;
-    return sql::decimalText(consumption).toDouble() > 0;
 }
 
 void TForm7::clearFields()
@@ -69,20 +54,21 @@ void TForm7::clearFields()
 void TForm7::loadFields(const Dataset &row)
 {
     EditForm::loadFields(row);
-    Edit2->setText(numberForBox(row, QStringLiteral("massa")));
-    Edit3->setText(numberForBox(row, QStringLiteral("width")));
-    Edit4->setText(numberForBox(row, QStringLiteral("thick")));
-    Edit5->setText(numberForBox(row, QStringLiteral("ral_cons")));
+    Edit2->setNumber(row.value(QStringLiteral("massa")));
+    Edit3->setNumber(row.value(QStringLiteral("width")));
+    Edit4->setNumber(row.value(QStringLiteral("thick")));
+    Edit5->setNumber(row.value(QStringLiteral("ral_cons")));
 }
 
 void TForm7::addColumns(sql::Statement &st) const
 {
     EditForm::addColumns(st);
-    st.decimal("massa", Edit2->text())
-        .decimal("width", Edit3->text())
-        .decimal("thick", Edit4->text())
-        .set("ral", paintFlag(Edit5->text()) ? sql::expr("1::t_boolean") : sql::expr("0::t_boolean"))
-        .decimal("ral_cons", Edit5->text());
+    const QString paint = Edit5->number();  // painted when it takes any paint
+    st.decimal("massa", Edit2->number())
+        .decimal("width", Edit3->number())
+        .decimal("thick", Edit4->number())
+        .set("ral", sql::isPositive(paint) ? sql::expr("1::t_boolean") : sql::expr("0::t_boolean"))
+        .decimal("ral_cons", paint);
 }
 
 // --- ItemList ------------------------------------------------------------------------------------
@@ -302,7 +288,8 @@ PickResult ItemPicker::pick(QWidget *opener, int mode)
         filter = QStringLiteral("tp_cnt>0");
         break;
     case 63: ending = QStringLiteral("where ii.id_type = 0 order by ii.marka"); break;
-    default: ending = QStringLiteral("where ii.id_type <> -1"); break;  // 3 and 4: every item
+    case 4: ending = QStringLiteral("where ii.id_type <> 1 order by ii.marka"); break;  // no blanks are bought
+    default: ending = QStringLiteral("where ii.id_type <> -1"); break;  // 3: every item
     }
     Dataset items(m_ctx.dm, QStringLiteral("item_picker"), TForm3::pickerSql(ending));
     items.setSort(QStringLiteral("marka, s_nom ASC"));

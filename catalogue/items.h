@@ -26,9 +26,6 @@ public:
     enum { ModeAdd = 1, ModeChange = 2 };
     qint64 defaultKind = 0;  // the kind a new item starts with (0: none)
 
-    // Paint flag for a typed consumption: a number above 0.
-    static bool paintFlag(const QString &consumption);
-
 protected:
     void clearFields() override;
     void loadFields(const Dataset &row) override;

@@ -37,6 +37,7 @@ TForm10::TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent) : Form(paren
                                          QStringLiteral("s_caption"), QStringLiteral("id < 2"));
     form->addRow(QStringLiteral("Вид"), cb_operation_state);
     Edit3 = new NumEdit(this);
+    Edit3->setField(QStringLiteral("Цена"), sql::tMoney);
     form->addRow(QStringLiteral("Цена"), Edit3);
     Edit1 = new NumEdit(this);
     Edit1->setValidator(new QIntValidator(1, 1000000, Edit1));
@@ -53,6 +54,7 @@ void TForm10::prepareNew(qint64 processId)
 {
     Tag = 1;
     op_id = 0;
+    m_version = sql::RowVersion();
     type_id = 0;  // a new operation starts with no type chosen
     Edit2->clear();
     Edit3->clear();
@@ -68,11 +70,10 @@ void TForm10::prepareChange(const Dataset &row)
 {
     Tag = 0;
     op_id = row.asKey(QStringLiteral("id"));
+    m_version = row.rowVersion();
     type_id = row.asKey(QStringLiteral("id_type"));
     Edit2->setText(row.asString(QStringLiteral("s_type")).trimmed());
-    QString price = row.asDecimalText(QStringLiteral("price"));
-    price.replace(QLatin1Char('.'), QLatin1Char(','));
-    Edit3->setText(price);
+    Edit3->setNumber(row.value(QStringLiteral("price")));
     Edit1->setText(row.asString(QStringLiteral("orderby")));
     cb_operation_state->openTable();
     cb_operation_state->setKeyValue(row.value(QStringLiteral("id_state")));
@@ -91,34 +92,42 @@ void TForm10::Button1Click()
 {
     guard([this] {
         const QString number = Edit1->text().trimmed();
-        if (number.isEmpty() || type_id == 0 || cb_operation_state->keyValue().isNull()) {
+        if (number.isEmpty() || type_id == 0 || !cb_operation_state->hasChoice()) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
+        const QString price = Edit3->number();
         TDataModule6 &dm = *m_ctx.dm;
         const qint64 pt = m_editor->pt_id;
-        dm.transaction([&] {
-            const int used = dm.scalar(sql::Sql("select count(*) from mnf_operation.operation where id_proc_tech=")
-                                       << sql::key(pt) << " and orderby=" << sql::integer(number) << " and id<>"
-                                       << sql::key(op_id))
-                                 .toInt();
-            if (used > 0)
-                throw UserError(QStringLiteral("Операция № %1 в этом техпроцессе уже есть. Выберите другой номер.")
-                                    .arg(number));
-            sql::Statement st = Tag == 1 ? sql::Statement::insert("mnf_operation.operation")
-                                         : sql::Statement::update("mnf_operation.operation");
-            st.key("id_type", type_id)
-                .key("id_state", cb_operation_state->keyId())
-                .decimal("price", Edit3->text())
-                .key("id_inventory_items", m_editor->ii_id);
-            if (Tag == 1)
-                st.key("id_proc_tech", pt);
-            st.set("orderby", sql::integer(number));
-            if (Tag != 1)
-                st.where("id", sql::key(op_id));
-            if (dm.execute(st.sql()) == 0)
-                throw ConflictError(QStringLiteral("Операцию удалил другой пользователь. Изменения не записаны."));
-        });
+        try {
+            dm.transaction([&] {
+                const int used = dm.scalar(sql::Sql("select count(*) from mnf_operation.operation where id_proc_tech=")
+                                           << sql::key(pt) << " and orderby=" << sql::integer(number) << " and id<>"
+                                           << sql::key(op_id))
+                                     .toInt();
+                if (used > 0)
+                    throw UserError(QStringLiteral("Операция № %1 в этом техпроцессе уже есть. Выберите другой номер.")
+                                        .arg(number));
+                sql::Statement st = sql::Statement::write(Tag == 1, "mnf_operation.operation", op_id, m_version);
+                st.key("id_type", type_id)
+                    .key("id_state", cb_operation_state->keyId())
+                    .decimal("price", price)
+                    .key("id_inventory_items", m_editor->ii_id);
+                if (Tag == 1)
+                    st.key("id_proc_tech", pt);
+                st.set("orderby", sql::integer(number));
+                if (Tag == 1)
+                    dm.execute(st.sql());
+                else
+                    dm.updateRow(st);
+            });
+        } catch (const ConflictError &e) {
+            // the process editor shows the operations as they are now
+            shell().error(this, e.text());
+            dm.operation.reopen();
+            done(QDialog::Rejected);
+            return;
+        }
         dm.operation.reopen();
         accept();
     });

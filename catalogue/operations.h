@@ -1,5 +1,7 @@
 #pragma once
+#include "core/sql.h"
 #include "ui/form.h"
+#include "ui/rowediting.h"
 
 class NumEdit;
 class QLineEdit;
@@ -12,7 +14,7 @@ struct AppContext;
 // "Операция (10)": one priced operation of the process open in the process editor. A type and a
 // result (finished product or blank) are required, and a number is used once per process: the
 // first operation of a route is where material is written off.
-class TForm10 : public Form {
+class TForm10 : public Form, public RowEditor {
     Q_OBJECT
 public:
     TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent = nullptr);
@@ -37,10 +39,16 @@ public:
     void Button1Click();
     void FormActivate() override;
 
+    const char *editedTable() const override { return "mnf_operation.operation"; }
+    bool changesRows() const override { return true; }
+    qint64 editedRowId() const override { return Tag == 1 ? 0 : op_id; }
+    void saveClick() override { Button1Click(); }
+
 protected:
     void done(int r) override;
 
 private:
     AppContext &m_ctx;
     TForm33 *m_editor;
+    sql::RowVersion m_version;
 };

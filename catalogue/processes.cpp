@@ -181,10 +181,13 @@ void TForm33::refreshTotal()
     EditTotal->setText(displayText(full_price->value(QStringLiteral("full_price")), Dataset::Kind::Decimal));
 }
 
+Dataset &TForm33::listedRows() { return m_ctx.dm->operation; }
+
 void TForm33::prepareNew(qint64 productId, const QString &productName)
 {
     Tag = productId ? 11 : 1;
     pt_id = 0;
+    m_version = sql::RowVersion();
     gds_id = 0;
     ii_id = productId;
     saved_ii_id = saved_gds_id = 0;
@@ -206,6 +209,7 @@ void TForm33::prepareExisting(const Dataset &row)
 {
     Tag = 0;
     pt_id = row.asKey(QStringLiteral("id"));
+    m_version = row.rowVersion();
     ii_id = saved_ii_id = row.asKey(QStringLiteral("id_inventory_items"));
     gds_id = saved_gds_id = row.asKey(QStringLiteral("id_gds"));
     EditProduct->setText(row.asString(QStringLiteral("s_ii")).trimmed());
@@ -274,28 +278,37 @@ TForm33::Save TForm33::saveHeader()
     TDataModule6 &dm = *m_ctx.dm;
     const bool adding = pt_id == 0;
     qint64 newId = pt_id;
-    dm.transaction([&] {
-        if (adding) {
-            newId = dm.scalar(sql::Statement::insert("mnf_proc_tech.proc_tech")
-                                  .trimmed("s_caption", caption)
-                                  .key("id_inventory_items", ii_id)
-                                  .key("id_gds", gds_id)
-                                  .returning("id")
-                                  .sql())
-                        .toLongLong();
-        } else {
-            dm.execute(sql::Statement::update("mnf_proc_tech.proc_tech")
-                           .trimmed("s_caption", caption)
-                           .key("id_inventory_items", ii_id)
-                           .key("id_gds", gds_id)
-                           .where("id", sql::key(pt_id))
-                           .sql());
-            // the operations carry their process's product
-            if (ii_id != saved_ii_id)
-                dm.execute(sql::Sql("update mnf_operation.operation set id_inventory_items=") << sql::key(ii_id)
-                           << " where id_proc_tech=" << sql::key(pt_id));
-        }
-    });
+    sql::RowVersion version = m_version;
+    try {
+        dm.transaction([&] {
+            if (adding) {
+                newId = dm.scalar(sql::Statement::insert("mnf_proc_tech.proc_tech")
+                                      .trimmed("s_caption", caption)
+                                      .key("id_inventory_items", ii_id)
+                                      .key("id_gds", gds_id)
+                                      .returning("id")
+                                      .sql())
+                            .toLongLong();
+                version = sql::RowVersion::seen(dm.scalar(sql::Sql("select xmin::text from mnf_proc_tech.proc_tech where id=")
+                                                          << sql::key(newId)).toString());
+            } else {
+                version = dm.updateRow(sql::Statement::update("mnf_proc_tech.proc_tech", pt_id, m_version)
+                                           .trimmed("s_caption", caption)
+                                           .key("id_inventory_items", ii_id)
+                                           .key("id_gds", gds_id));
+                // the operations carry their process's product
+                if (ii_id != saved_ii_id)
+                    dm.execute(sql::Sql("update mnf_operation.operation set id_inventory_items=") << sql::key(ii_id)
+                               << " where id_proc_tech=" << sql::key(pt_id));
+            }
+        });
+    } catch (const ConflictError &e) {
+        // a colleague's header stays; the list shows it when this window closes
+        shell().error(this, e.text());
+        done(QDialog::Rejected);
+        return Save::Failed;
+    }
+    m_version = version;
     pt_id = newId;
     saved_ii_id = ii_id;
     saved_gds_id = gds_id;

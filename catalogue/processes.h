@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/listform.h"
+#include "ui/rowediting.h"
 
 class QLabel;
 class QLineEdit;
@@ -29,7 +30,9 @@ protected:
 
 // "Список операций (33)": one process's header (product, name, source material) and its priced
 // operations. Mode (Tag) 0 an existing process, 1 a new one, 11 a new one for a catalogue item.
-class TForm33 : public Form {
+// The header is changed only over the version the list read (and, after a save here, over the
+// version that save left).
+class TForm33 : public Form, public RowEditor, public RowLister {
     Q_OBJECT
 public:
     TForm33(AppContext &ctx, TForm303 *sourcePicker, QWidget *parent = nullptr);
@@ -78,6 +81,13 @@ public:
     Save saveHeader();
     void refreshTotal();
 
+    const char *editedTable() const override { return "mnf_proc_tech.proc_tech"; }
+    bool changesRows() const override { return true; }
+    qint64 editedRowId() const override { return pt_id; }
+    void saveClick() override { SaveExitButtonClick(); }
+    Dataset &listedRows() override;
+    void changeClick() override { Button2Click(); }
+
 protected:
     void done(int r) override;
 
@@ -86,4 +96,5 @@ private:
     void enableOperations(bool on);
     AppContext &m_ctx;
     TForm303 *m_sourcePicker;
+    sql::RowVersion m_version;
 };

@@ -31,7 +31,7 @@ const char *const kWorkersSql =
     "roles.id = person.id_role order by s_caption";
 
 const char *const kOperationSql =
-    "select distinct o.*, ot.s_caption s_type, ii.marka, os.s_caption s_state from "
+    "select distinct o.*, ot.s_caption s_type, ii.marka, os.s_caption s_state, o.xmin::text row_version from "
     "mnf_operation.operation o, mnf_operation.operation_type ot, "
     "cmn_inventory_items.inventory_items ii, mnf_operation.operation_state os where "
     "ii.id=o.id_inventory_items and ot.id = o.id_type and o.id_proc_tech = :id_proc_tech and "
@@ -72,7 +72,7 @@ const char *const kRoleSql =
 
 const char *const kProcTechSql =
     "select (case when sum(o.price) is null then 0 else sum(o.price) end) as full_price, pt.id, "
-    "pt.s_caption, ii.marka as s_ii, pt.id_inventory_items, pt.id_gds, ii2.marka s_gds from "
+    "pt.s_caption, ii.marka as s_ii, pt.id_inventory_items, pt.id_gds, ii2.marka s_gds, pt.xmin::text row_version from "
     "mnf_proc_tech.proc_tech pt left outer join mnf_operation.operation o on pt.id = "
     "o.id_proc_tech left join cmn_inventory_items.inventory_items ii on  ii.id = "
     "pt.id_inventory_items left join cmn_inventory_items.inventory_items ii2 on  ii2.id = "
@@ -88,7 +88,8 @@ const char *const kStockSql =
 
 // An order whose contractor is missing is listed all the same (with an empty contractor).
 const char *const kStockInSql =
-    "select si.*, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, d.\"type\" as dep_type, (select "
+    "select si.*, si.xmin::text row_version, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, "
+    "d.\"type\" as dep_type, (select "
     "count(si2.id) from stk_stocks.spec_in si2 where si2.accept = false and "
     "si.id=si2.id_stock_in) as cnt_accept from stk_stocks.stock_in si left join cmn_contractor.jur_person "
     "jp on si.id_jur_pers = jp.id, cmn_department.department d where si.id_department = d.id "
@@ -140,7 +141,7 @@ QString TDataModule6::inventoryItemsSql()
     return L("select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, "
              "n.s_caption as s_nom,  m.s_identification, (select count(pt.id) from  "
              "mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as tp_cnt,pt2.id_gds, "
-             "ii2.marka as s_caption_gds from cmn_inventory_items.inventory_items ii left join "
+             "ii2.marka as s_caption_gds, ii.xmin::text row_version from cmn_inventory_items.inventory_items ii left join "
              "cmn_inventory_items.ii_type it on ii.id_type = it.id left join "
              "cmn_inventory_items.nomenclature n on ii.id_nom = n.id left join  cmn_msm.msm m on "
              "m.id = ii.id_msm left join mnf_proc_tech.proc_tech pt2 on "
@@ -158,7 +159,7 @@ QString TDataModule6::smenaSql(int shift)
              "round((kol_vo::numeric-brak::numeric)*smena.cena::numeric, 2) as summa, smena.prize,"
              "time, smena.ok, date(vvod) as vvod, smena.id_doc, smena.id_doc_item, "
              "smena.f_gds_qty_use, smena.id_gds_use, \n"
-             "smena.id_cons_use, ii.marka as s_caption_color \n"
+             "smena.id_cons_use, ii.marka as s_caption_color, smena.xmin::text row_version \n"
              "from accounts_dep.smena join cmn_contractor.person person on smena.w_id = person.id "
              "join cmn_inventory_items.inventory_items ii1 on smena.i_id = ii1.id join "
              "mnf_operation.operation o on smena.o_id = o.id join mnf_operation.operation_type ot on "
@@ -417,6 +418,21 @@ QVariant TDataModule6::scalar(const sql::Sql &query)
     if (q.next())
         return q.value(0);
     return QVariant();
+}
+
+sql::RowVersion TDataModule6::updateRow(const sql::Statement &update)
+{
+    if (update.isInsert())
+        throw InternalError(QStringLiteral("updateRow: не изменение строки %1.").arg(update.table()));
+    const QVariant version = scalar(update.sql() << " RETURNING xmin::text");
+    if (!version.isNull())
+        return sql::RowVersion::seen(version.toString());
+    if (scalar(sql::Sql("select count(*) from ") << sql::identifier(update.table()) << " where id="
+               << sql::key(update.rowId())).toInt() > 0)
+        throw ConflictError(QStringLiteral("Запись изменил другой пользователь после того, как вы её открыли. Ваши "
+                                           "изменения не записаны, чтобы не затереть его; список обновлён — откройте "
+                                           "запись снова."));
+    throw ConflictError(QStringLiteral("Запись удалил другой пользователь. Ваши изменения не записаны; список обновлён."));
 }
 
 namespace {

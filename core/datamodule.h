@@ -57,6 +57,11 @@ public:
     // Throws the failure an ODBC handle reports (SQL_HANDLE_STMT or SQL_HANDLE_DBC) as SqlError.
     [[noreturn]] void raiseOdbcFailure(short handleType, void *handle, const QString &sql);
     QVariant scalar(const sql::Sql &query);  // first column of the first row, null when none
+    // Writes a change of one existing row (sql::Statement::update, over the version the user
+    // saw). No row written means another user changed or deleted it since it was read: a
+    // ConflictError saying which, and the action rolls back. Returns the row's new version, for
+    // a window that stays open and may save again.
+    sql::RowVersion updateRow(const sql::Statement &update);
 
     // One user action: runs body in one transaction and commits. A failing statement, a refused
     // number or any exception rolls the whole action back and is thrown on. Nested calls join

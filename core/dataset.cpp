@@ -187,6 +187,13 @@ QString Dataset::asDecimalText(const QString &field) const { return values::exac
 
 bool Dataset::isNull(const QString &field) const { return value(field).isNull(); }
 
+sql::RowVersion Dataset::rowVersion() const
+{
+    if (fieldIndex(QStringLiteral("row_version")) < 0)
+        throw InternalError(QStringLiteral("Список «%1» не читает версию строки (row_version).").arg(m_name));
+    return sql::RowVersion::seen(asString(QStringLiteral("row_version")));
+}
+
 bool Dataset::locate(const QString &field, const QVariant &v)
 {
     const int f = fieldIndex(field);

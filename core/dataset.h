@@ -73,6 +73,9 @@ public:
     double asDouble(const QString &field) const;
     QString asDecimalText(const QString &field) const;  // exact value, "." as separator
     bool isNull(const QString &field) const;
+    // The current row's version as read with it (its row_version field): what a change of the
+    // row is written over. A list without that field is a fault of the program.
+    sql::RowVersion rowVersion() const;
 
     bool locate(const QString &field, const QVariant &value);  // moves the cursor on success
 

@@ -132,6 +132,48 @@ QString decimalText(const QString &typed)
 
 Value decimal(const QString &typed) { return Formatter::make(decimalText(typed)); }
 
+QString typedNumber(const QString &typed, Numeric column, const QString &field)
+{
+    QString t = typed.trimmed();
+    const bool minus = t.startsWith(QLatin1Char('-'));
+    if (minus)
+        t.remove(0, 1);
+    qsizetype pos = t.indexOf(QLatin1Char(','));
+    if (pos < 0)
+        pos = t.indexOf(QLatin1Char('.'));
+    QString whole = pos < 0 ? t : t.left(pos);
+    QString fraction = pos < 0 ? QString() : t.mid(pos + 1);
+    if (!isDigits(whole, 0, whole.size()) || !isDigits(fraction, 0, fraction.size())
+        || (pos >= 0 && whole.isEmpty() && fraction.isEmpty()) || (minus && t.isEmpty()))
+        throw UserError(QStringLiteral("Поле «%1»: «%2» не является числом.").arg(field, typed.trimmed()));
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    const bool zero = whole == QLatin1String("0") && fraction.isEmpty();
+    if (minus && !zero)
+        throw UserError(QStringLiteral("Поле «%1» не может быть отрицательным.").arg(field));
+    if (fraction.size() > column.scale)
+        throw UserError(QStringLiteral("Поле «%1»: не больше %2 знаков после запятой — так число хранится.")
+                            .arg(field).arg(column.scale));
+    if (whole.size() > column.digits - column.scale)
+        throw UserError(QStringLiteral("Поле «%1»: число слишком велико (не больше %2 цифр до запятой).")
+                            .arg(field).arg(column.digits - column.scale));
+    return fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+}
+
+RowVersion RowVersion::seen(const QString &xmin)
+{
+    if (xmin.trimmed().isEmpty())
+        throw InternalError(QStringLiteral("Версия строки не прочитана (нет row_version в списке)."));
+    RowVersion v;
+    v.m_state = State::Seen;
+    v.m_text = xmin.trimmed();
+    return v;
+}
+
 Value number(double d)
 {
     if (!std::isfinite(d))
@@ -157,9 +199,10 @@ Value flag(bool on) { return Formatter::make(on ? QStringLiteral("true") : QStri
 
 Value null() { return Formatter::make(QStringLiteral("NULL")); }
 
-Value identifier(const char *name)
+Value identifier(const char *name) { return identifier(QString::fromUtf8(name)); }
+
+Value identifier(const QString &n)
 {
-    const QString n = QString::fromUtf8(name);
     for (QChar c : n)
         if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit() || c == QLatin1Char('_')
               || c == QLatin1Char('.')))
@@ -199,14 +242,22 @@ Value literal(const QVariant &v)
 
 Statement Statement::insert(const char *table) { return Statement(true, table); }
 
-Statement Statement::update(const char *table) { return Statement(false, table); }
-
-Statement Statement::write(bool adding, const char *table, qint64 id)
+Statement Statement::update(const char *table, qint64 id, const RowVersion &seen)
 {
-    Statement s(adding, table);
-    if (!adding)
-        s.where("id", sql::key(id));
+    if (seen.isNone())
+        throw InternalError(QStringLiteral("Изменение строки %1 без версии, которую видел пользователь.")
+                                .arg(QString::fromUtf8(table)));
+    Statement s(false, table);
+    s.m_id = id;
+    s.where("id", sql::key(id));
+    if (seen.isChecked())
+        s.where("xmin::text", sql::text(seen.text()));
     return s;
+}
+
+Statement Statement::write(bool adding, const char *table, qint64 id, const RowVersion &seen)
+{
+    return adding ? insert(table) : update(table, id, seen);
 }
 
 Statement &Statement::set(const char *column, const Value &v)

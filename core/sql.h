@@ -59,11 +59,60 @@ Value expr(const char (&fixed)[N]);
 // A table or column name the program holds ("cmn_contractor.person"); only lower-case letters,
 // digits, "_" and "." pass.
 Value identifier(const char *name);
+Value identifier(const QString &name);
 // A dataset parameter's value by its type: numbers plain, text quoted, dates as date(), null NULL.
 Value literal(const QVariant &v);
 
 // The decimal text of a typed number in the form decimal() writes (for callers that keep it).
 QString decimalText(const QString &typed);
+
+// A column's numeric type, numeric(digits, scale): what a typed number must fit to be stored as
+// typed. The domains: t_float quantities and masses, t_money prices.
+struct Numeric {
+    int digits;
+    int scale;
+};
+inline constexpr Numeric tFloat{28, 6};
+inline constexpr Numeric tMoney{15, 4};
+
+// A number the user typed into a field stored as `column`: empty reads 0, "-0" is 0. A sign, a
+// second separator or anything else that is no plain number, more decimals than the column keeps
+// (they would be rounded away: "0,0000001" stored as 0) or more whole digits than it holds are
+// refused with a UserError naming the field. Returns the shortest decimal text with a point
+// ("007,50" -> "7.5", "0,000" -> "0").
+QString typedNumber(const QString &typed, Numeric column, const QString &field);
+// Whether such a text (as typedNumber returns it) is above 0.
+inline bool isPositive(const QString &number) { return number != QLatin1String("0"); }
+
+// The version of a row as the user saw it: its xmin, read with the row as row_version. An update
+// of an existing row is written only over it (Statement::update), so a colleague's save in
+// between is never silently reverted.
+class RowVersion {
+public:
+    // No version: enough for adding, refused by an update.
+    RowVersion() = default;
+    // The version read with the row; an empty one is a fault of the program (the list does not
+    // read row_version).
+    static RowVersion seen(const QString &xmin);
+    // An update written without the check. `why` says in the code why that is sound.
+    template <std::size_t N>
+    static RowVersion unchecked(const char (&why)[N])
+    {
+        static_assert(N > 8, "say why the row is written without its version");
+        (void)why;
+        RowVersion v;
+        v.m_state = State::Unchecked;
+        return v;
+    }
+    bool isNone() const { return m_state == State::None; }
+    bool isChecked() const { return m_state == State::Seen; }
+    const QString &text() const { return m_text; }
+
+private:
+    enum class State { None, Seen, Unchecked };
+    State m_state = State::None;
+    QString m_text;
+};
 
 struct Formatter {
     static Value make(QString t) { return Value(std::move(t)); }
@@ -115,13 +164,17 @@ private:
 };
 
 // INSERT or UPDATE of one table, each column listed once for both:
-//   Statement::write(adding, "cmn_contractor.jur_person", id).text("s_caption", ...)...
+//   Statement::write(adding, "cmn_contractor.jur_person", id, seen).text("s_caption", ...)...
+// An update changes one existing row, and only over the version the user saw: there is no
+// update without a RowVersion (TDataModule6::updateRow sends it and tells a conflict).
 class Statement {
 public:
     static Statement insert(const char *table);
-    static Statement update(const char *table);
-    // Insert when adding, otherwise update the row whose id is given.
-    static Statement write(bool adding, const char *table, qint64 id);
+    // The row `id` of `table`, written only while its version is still `seen`; a None version
+    // is a fault of the program (InternalError).
+    static Statement update(const char *table, qint64 id, const RowVersion &seen);
+    // Insert when adding (the version is not needed), otherwise update the row whose id is given.
+    static Statement write(bool adding, const char *table, qint64 id, const RowVersion &seen = RowVersion());
 
     Statement &set(const char *column, const Value &v);
     Statement &text(const char *column, const QString &v) { return set(column, sql::text(v)); }
@@ -136,12 +189,15 @@ public:
     Statement &returning(const char *column);
 
     bool isInsert() const { return m_insert; }
+    const QString &table() const { return m_table; }
+    qint64 rowId() const { return m_id; }
     Sql sql() const;
 
 private:
     Statement(bool insert, const char *table) : m_insert(insert), m_table(QString::fromUtf8(table)) {}
     bool m_insert;
     QString m_table;
+    qint64 m_id = 0;
     QStringList m_columns;
     QStringList m_values;
     QStringList m_where;

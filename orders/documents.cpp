@@ -267,6 +267,7 @@ TForm44::TForm44(AppContext &ctx, TForm42 *lines, QWidget *parent) : Form(parent
     DBText1 = new QLabel(this);
     form->addRow(QStringLiteral("Себестоимость:"), DBText1);
     Edit3 = new NumEdit(this, true);
+    Edit3->setField(QStringLiteral("Количество"), sql::tFloat);
     Label2 = new QLabel(this);
     auto *cnt = new QHBoxLayout;
     cnt->addWidget(Edit3, 1);
@@ -276,6 +277,7 @@ TForm44::TForm44(AppContext &ctx, TForm42 *lines, QWidget *parent) : Form(parent
                               QStringLiteral("id_type = 3"));
     form->addRow(QStringLiteral("RAL:"), LCB_ral);
     Edit1 = new NumEdit(this, true);
+    Edit1->setField(QStringLiteral("Цена"), sql::tMoney);
     form->addRow(QStringLiteral("Цена:"), Edit1);
     laySaveCancel(this, GroupBox1, &Button1, &Button2);
     on(ButtonItem, &QPushButton::clicked, [this] { ItemButtonClick(); });
@@ -314,7 +316,7 @@ void TForm44::ItemButtonClick()
         Label2->setText(r.row.value(QStringLiteral("s_identification")).toString().trimmed());
         cost_price = values::exactDecimal(
             m_ctx.dm->scalar(sql::Sql("select ii.cost_price from cmn_inventory_items.inventory_items ii where ii.id=") << sql::key(ii_id)));
-        DBText1->setText(cost_price);
+        DBText1->setText(displayText(cost_price, Dataset::Kind::Decimal));
     });
 }
 
@@ -327,22 +329,16 @@ void TForm44::Button1Click()
         }
         qint64 paint = 0;
         if (ral_flag != 0) {
-            if (LCB_ral->keyId() <= 0) {
+            if (!LCB_ral->hasChoice()) {
                 shell().error(this, QStringLiteral("Необходимо указать RAL!"));
                 return;
             }
             paint = LCB_ral->keyId();
         }
-        // numbers are read (a text that is not one refused) before anything is decided on them
-        const QString cntText = sql::decimalText(Edit3->text());
-        const QString priceText = sql::decimalText(Edit1->text());
-        if (priceText.toDouble() <= 0)
-            return;
-        // a line of nothing would reserve and launch nothing
-        if (cntText.toDouble() <= 0) {
-            shell().error(this, QStringLiteral("Количество должно быть больше нуля."));
-            return;
-        }
+        // numbers are read as they will be stored before anything is decided on them: a line of
+        // nothing would reserve and launch nothing, a price of nothing sell for nothing
+        const QString cntText = Edit3->positiveNumber();
+        const QString priceText = Edit1->positiveNumber();
         if (priceText.toDouble() < cost_price.toDouble()
             && !shell().question(this, QStringLiteral("Запрос"), QStringLiteral("Цена ниже себестоимости! Принять цену?")))
             return;

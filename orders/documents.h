@@ -75,8 +75,8 @@ private:
 };
 
 // "Ведение данных (44)": a new line; the product from the catalogue (picker mode 5, one row per
-// process: the row chosen decides the line's source material).
-class TForm44 : public Form {
+// process: the row chosen decides the line's source material). Lines are never changed.
+class TForm44 : public Form, public RowEditor {
     Q_OBJECT
 public:
     TForm44(AppContext &ctx, TForm42 *lines, QWidget *parent = nullptr);
@@ -98,6 +98,11 @@ public:
     void clearForAdd(qint64 orderId);
     void ItemButtonClick();
     void Button1Click();
+
+    const char *editedTable() const override { return "mnf_app.app_spec"; }
+    bool changesRows() const override { return false; }
+    qint64 editedRowId() const override { return 0; }
+    void saveClick() override { Button1Click(); }
 
 protected:
     void done(int r) override;

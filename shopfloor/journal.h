@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/form.h"
+#include "ui/rowediting.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ class Dataset;
 struct AppContext;
 
 // "Производство (45)": the production journal, with the controls the access groups switch.
-class TForm45 : public Form {
+class TForm45 : public Form, public RowLister {
     Q_OBJECT
 public:
     explicit TForm45(AppContext &ctx, QWidget *parent = nullptr);
@@ -34,6 +35,9 @@ public:
     void DateTChange();
     // The list of the current shift (Smena1 for anything unknown).
     Dataset &currentList() const;
+
+    Dataset &listedRows() override { return currentList(); }
+    void changeClick() override { Button2Click(); }
 
     QPushButton *Button1;  // "Добавить"
     QPushButton *Button2;  // "Изменить"

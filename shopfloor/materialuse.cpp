@@ -27,6 +27,7 @@ TForm24::TForm24(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     LabelFree = new QLabel(this);
     LabelReserved = new QLabel(this);
     Edit7 = new NumEdit(this);
+    Edit7->setField(QStringLiteral("Расход"), sql::tFloat);
     Button1 = new QPushButton(QStringLiteral("Запись"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
@@ -71,7 +72,7 @@ void TForm24::MaterialChange()
     mat_id = LCB_id_gds_use->keyId();
     LabelFree->clear();
     LabelReserved->clear();
-    if (mat_id == 0) {
+    if (!LCB_id_gds_use->hasChoice()) {
         Edit7->setText(QStringLiteral("0"));
         return;
     }
@@ -91,7 +92,7 @@ void TForm24::MaterialChange()
 void TForm24::Button1Click()
 {
     guard([this] {
-        if (LCB_id_gds_use->keyId() == 0) {
+        if (!LCB_id_gds_use->hasChoice()) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
@@ -100,7 +101,7 @@ void TForm24::Button1Click()
         const shiftwork::MaterialRoom room = shiftwork::materialRoom(*m_ctx.dm, rec_id, mat_id, paint);
         mat_used = room.used;
         mat_limit = room.limit;
-        double q = sql::decimalText(Edit7->text()).toDouble();
+        double q = Edit7->number().toDouble();
         if (std::round((room.used + q - room.limit) * 1e4) > 0) {
             if (q <= 0 || !shell().question(this, QStringLiteral("Запрос"),
                                             QStringLiteral("Расход ТМЦ не может быть больше остатка по партии! Расходовать "

@@ -6,6 +6,7 @@
 #include "shopfloor/materialuse.h"
 #include "shopfloor/shiftwork.h"
 #include "ui/context.h"
+#include "ui/display.h"
 #include "ui/grid.h"
 #include "ui/registry.h"
 #include "ui/shell.h"
@@ -56,6 +57,7 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     auto *worker = pickerRow(Edit1, Button3);
     DBText1 = new QLabel(this);
     Edit3 = new NumEdit(this);
+    Edit3->setField(QStringLiteral("Кол-во"), sql::tFloat);
     auto *whole = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
     Edit4 = new QLineEdit(QStringLiteral("0"), this);
     Edit4->setValidator(whole);
@@ -99,12 +101,7 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     v->addLayout(buttonBar({Button7, Button8}, {Button9, Button2}));
     connect(LCB_id_doc, &QComboBox::activated, this, [this] { ProductChange(); });
     connect(LCB_id_doc_item, &QComboBox::activated, this, [this] { LineChange(); });
-    // the sum follows the typing; a half-typed number ("1,,") shows no sum until it reads as one
-    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString &typed) {
-        bool ok = false;
-        const double q = QString(typed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        Edit5->setText(ok ? QString::number(q * m_price, 'f', 4) : QString());
-    });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { showSum(); });
     connect(Button3, &QPushButton::clicked, this, &TForm11::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
     connect(Button5, &QPushButton::clicked, this, &TForm11::Button5Click);
@@ -114,6 +111,16 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     resize(560, 640);
     finishSetup();
+}
+
+// The sum follows the typing; a half-typed number ("1,,") shows no sum until it reads as one.
+void TForm11::showSum()
+{
+    try {
+        Edit5->setText(displayNumber(Edit3->number().toDouble() * m_price, 4));
+    } catch (const UserError &) {
+        Edit5->clear();
+    }
 }
 
 void TForm11::setEntering(bool entering)
@@ -130,6 +137,7 @@ void TForm11::prepareNew(const QDate &day)
         Tag = ModeNew;
         setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
         rec_id = worker_id = brigade_lead_id = 0;
+        m_version = sql::RowVersion();
         m_price = 0;
         m_day = day;
         DTimeP->setDate(day);
@@ -164,15 +172,17 @@ void TForm11::prepareChange(const Dataset &row)
         Tag = ModeChange;
         setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
         rec_id = row.asKey(QStringLiteral("id"));
+        m_version = row.rowVersion();
         worker_id = row.asKey(QStringLiteral("w_id"));
         m_price = row.value(QStringLiteral("cena")).toString().toDouble();
         Edit1->setText(row.asString(QStringLiteral("fio")).trimmed());
-        Edit3->setText(row.asDecimalText(QStringLiteral("kol_vo")).replace(QLatin1Char('.'), QLatin1Char(',')));
+        Edit3->setNumber(row.value(QStringLiteral("kol_vo")));
         Edit4->setText(row.asString(QStringLiteral("brak")));
         Edit6->setText(row.asString(QStringLiteral("time")));
         DTimeP->setDate(row.value(QStringLiteral("data")).toDate());
-        Edit7->setText(QString::number(m_price, 'f', 4));
+        Edit7->setText(displayNumber(m_price, 4));
         Edit8->setText(Edit7->text());
+        showSum();
         DBText1->setText(row.asString(QStringLiteral("vid_oper")).trimmed());
         Label10->setText(QString::number(rec_id));
         Button5->setEnabled(true);
@@ -214,8 +224,9 @@ void TForm11::showPending()
     const bool any = t.next();
     DBText1->setText(any ? t.value(0).toString().trimmed() : QString());
     m_price = any ? t.value(1).toString().toDouble() : 0;
-    Edit7->setText(QString::number(m_price, 'f', 4));
+    Edit7->setText(displayNumber(m_price, 4));
     Edit8->setText(Edit7->text());
+    showSum();
 }
 
 void TForm11::LineChange()
@@ -225,10 +236,10 @@ void TForm11::LineChange()
             return;
         Edit1->clear();
         worker_id = 0;
-        if (LCB_id_doc_item->keyId() == 0 || !app_doc_by_gds->locate(QStringLiteral("id_app_spec"), LCB_id_doc_item->keyId()))
+        if (!LCB_id_doc_item->hasChoice() || !app_doc_by_gds->locate(QStringLiteral("id_app_spec"), LCB_id_doc_item->keyId()))
             return;
         showPending();
-        Edit3->setText(app_doc_by_gds->asDecimalText(QStringLiteral("cnt_done")).replace(QLatin1Char('.'), QLatin1Char(',')));
+        Edit3->setNumber(app_doc_by_gds->value(QStringLiteral("cnt_done")));
     });
 }
 
@@ -247,19 +258,26 @@ void TForm11::Button1Click()
             if (e->text().trimmed().isEmpty())
                 e->setText(QStringLiteral("0"));
         if (Edit1->text().trimmed().isEmpty() || worker_id == 0
-            || (Tag == ModeNew && LCB_id_doc_item->keyId() == 0)) {
+            || (Tag == ModeNew && !LCB_id_doc_item->hasChoice())) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
         if (Tag == ModeChange) {
-            shiftwork::change(*m_ctx.dm, rec_id, worker_id, Edit6->text());
+            try {
+                shiftwork::change(*m_ctx.dm, rec_id, m_version, worker_id, Edit6->text());
+            } catch (const ConflictError &e) {
+                // the journal reads the record as it is now
+                shell().error(this, e.text());
+                done(QDialog::Rejected);
+                return;
+            }
             accept();
             return;
         }
         shiftwork::NewRecord r;
         r.worker = worker_id;
         r.line = LCB_id_doc_item->keyId();
-        r.qty = Edit3->text();
+        r.qty = Edit3->number();  // as it will be stored
         r.rejects = Edit4->text();
         r.hours = Edit6->text();
         r.day = DTimeP->date();

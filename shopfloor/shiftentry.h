@@ -1,5 +1,7 @@
 #pragma once
+#include "core/sql.h"
 #include "ui/form.h"
+#include "ui/rowediting.h"
 
 #include <QDate>
 #include <functional>
@@ -18,7 +20,7 @@ class TForm24;
 
 // Shift work entry: mode 1 a new record (product → line → worker → quantity, rejects, hours →
 // "Запись" → brigade), mode 2 a change of a record's worker and hours.
-class TForm11 : public Form {
+class TForm11 : public Form, public RowEditor {
     Q_OBJECT
 public:
     TForm11(AppContext &ctx, QWidget *parent = nullptr);
@@ -59,6 +61,11 @@ public:
     void Button8Click();  // brigade: remove
     void Button9Click();  // brigade: share the work and close
 
+    const char *editedTable() const override { return "accounts_dep.smena"; }
+    bool changesRows() const override { return true; }
+    qint64 editedRowId() const override { return Tag == ModeChange ? rec_id : 0; }
+    void saveClick() override { Button1Click(); }
+
 protected:
     void done(int r) override;
 
@@ -68,7 +75,9 @@ private:
     // в БД!" with the reason below it. False when it was refused.
     bool storeBrigade(const std::function<void()> &statement);
     void setEntering(bool entering);
+    void showSum();
     AppContext &m_ctx;
     double m_price = 0;
     QDate m_day;
+    sql::RowVersion m_version;  // of the record being changed, as the journal read it
 };

@@ -244,7 +244,7 @@ Saved saveNew(TDataModule6 &dm, const NewRecord &r)
     return saved;
 }
 
-void change(TDataModule6 &dm, qint64 recordId, qint64 worker, const QString &hoursTyped)
+void change(TDataModule6 &dm, qint64 recordId, const sql::RowVersion &seen, qint64 worker, const QString &hoursTyped)
 {
     const int hours = wholeIn(hoursTyped, 0, 24, QStringLiteral("Часы — целое число от 0 до 24."));
     if (worker == 0)
@@ -256,8 +256,10 @@ void change(TDataModule6 &dm, qint64 recordId, qint64 worker, const QString &hou
             throw ConflictError(QStringLiteral("Запись журнала удалил другой пользователь."));
         if (s.value(3).toString().trimmed() == QLatin1String("ok"))
             throw ConflictError(QStringLiteral("Запись уже принята: изменить её нельзя."));
-        dm.execute(sql::Sql("update accounts_dep.smena set w_id=") << sql::key(worker) << ", time=" << sql::integer(hours)
-                   << ", vvod=now() where id=" << sql::key(recordId));
+        dm.updateRow(sql::Statement::update("accounts_dep.smena", recordId, seen)
+                         .key("w_id", worker)
+                         .set("time", sql::integer(hours))
+                         .set("vvod", sql::expr("now()")));
         // both workers' cells, the lower worker first as every booking of several cells
         const QDate day = s.value(1).toDate();
         const qint64 before = values::keyOf(s.value(0));

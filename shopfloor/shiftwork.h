@@ -1,4 +1,6 @@
 #pragma once
+#include "core/sql.h"
+
 #include <QDate>
 #include <QString>
 
@@ -33,9 +35,10 @@ struct Saved {
 // hours without finished pieces.
 Saved saveNew(TDataModule6 &dm, const NewRecord &r);
 
-// Changes a record's worker and hours; the timesheet cells of the record's own date and shift
-// are booked again for the old worker and the new one.
-void change(TDataModule6 &dm, qint64 recordId, qint64 worker, const QString &hours);
+// Changes a record's worker and hours, over the record's version the master saw (a record
+// another master changed meanwhile is a ConflictError); the timesheet cells of the record's own
+// date and shift are booked again for the old worker and the new one.
+void change(TDataModule6 &dm, qint64 recordId, const sql::RowVersion &seen, qint64 worker, const QString &hours);
 
 struct MaterialRoom {
     double used = 0;   // already booked for the record

@@ -223,7 +223,9 @@ private slots:
         QCOMPARE(one(QStringLiteral("select sum(count)::float8 from stk_stocks.stock where id_ii=1")), QStringLiteral("70"));  // later tasks take nothing
         QVERIFY_THROWS_EXCEPTION(ConflictError, shiftwork::saveNew(dm(), record(QStringLiteral("1"))));
         // a change of worker rebooks both workers' cells of the record's own day and shift
-        shiftwork::change(dm(), last, 2, QStringLiteral("4"));
+        shiftwork::change(dm(), last,
+                          sql::RowVersion::seen(one(QStringLiteral("select xmin::text from accounts_dep.smena where id=%1").arg(last))),
+                          2, QStringLiteral("4"));
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||d10, ' ' order by w_id) from accounts_dep.h_tabel")),
                  QStringLiteral("1:8 2:4"));
     }
@@ -450,7 +452,9 @@ private slots:
                         m.transaction([&] { m.execute(sql::Sql("select accounts_dep.divide_between_person(") << sql::key(rec) << ")"); });
                     };
                 } else {
-                    other = [rec](TDataModule6 &m) { shiftwork::change(m, rec, 1, QStringLiteral("6")); };
+                    const auto seen = sql::RowVersion::seen(
+                        db->scalar(QStringLiteral("select xmin::text from accounts_dep.smena where id=%1").arg(rec)).toString());
+                    other = [rec, seen](TDataModule6 &m) { shiftwork::change(m, rec, seen, 1, QStringLiteral("6")); };
                 }
                 claim = QStringLiteral("select 1 from mnf_app.app_spec a, accounts_dep.smena s where a.id = 20 and s.id = %1 for "
                                        "update").arg(rec);
@@ -649,7 +653,7 @@ private slots:
             f->Edit3->setText(QStringLiteral("1,,"));  // half typed: no sum, no failure
             QVERIFY(f->Edit5->text().isEmpty());
             f->Edit3->setText(QStringLiteral("2"));
-            QCOMPARE(f->Edit5->text(), QStringLiteral("24.6900"));  // 2 × 12.345
+            QCOMPARE(f->Edit5->text(), QStringLiteral("24,69"));  // 2 × 12.345, as the lists show decimals
             f->Edit6->setText(QStringLiteral("6"));
             f->Button1Click();
             QVERIFY(f->rec_id > 0);

@@ -137,13 +137,17 @@ private slots:
         QCOMPARE(fill(sql::Statement::write(true, "t.x", 0)),
                  QStringLiteral("INSERT INTO t.x(s_caption, id_department, price, b_active, d_begin) "
                                 "VALUES ('Сталь', 3, 1.5, true, '09.03.2026')"));
-        QCOMPARE(fill(sql::Statement::write(false, "t.x", 17)),
+        QCOMPARE(fill(sql::Statement::write(false, "t.x", 17, sql::RowVersion::seen(QStringLiteral("812")))),
                  QStringLiteral("UPDATE t.x SET s_caption='Сталь', id_department=3, price=1.5, b_active=true, "
-                                "d_begin='09.03.2026' WHERE id=17"));
+                                "d_begin='09.03.2026' WHERE id=17 and xmin::text='812'"));
+        QCOMPARE(sql::Statement::update("t.x", 17, sql::RowVersion::unchecked("a fixture needs no check")).key("a", 1).sql().text(),
+                 QStringLiteral("UPDATE t.x SET a=1 WHERE id=17"));
         QCOMPARE(sql::Statement::insert("t.x").text("a", QStringLiteral("b")).returning("id").sql().text(),
                  QStringLiteral("INSERT INTO t.x(a) VALUES ('b') RETURNING id"));
-        // an update without a condition would rewrite every row: refused
-        QVERIFY_THROWS_EXCEPTION(InternalError, sql::Statement::update("t.x").text("a", QString()).sql());
+        // a change without the version the user saw would revert a colleague's save: refused
+        QVERIFY_THROWS_EXCEPTION(InternalError, sql::Statement::update("t.x", 17, sql::RowVersion()));
+        QVERIFY_THROWS_EXCEPTION(InternalError, sql::Statement::write(false, "t.x", 17).key("a", 1).sql());
+        QVERIFY_THROWS_EXCEPTION(InternalError, sql::RowVersion::seen(QString()));
     }
 
     void templateParameters()

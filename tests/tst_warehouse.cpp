@@ -132,12 +132,12 @@ private slots:
                  QStringLiteral("12.5|7.25|0"));
         doubleClickLine(l, l->spec_in->asKey(QStringLiteral("id")));
         QCOMPARE(stockRows(), QStringLiteral("1:12.5@7.25"));
-        // a quantity or price of zero is refused at entry
+        // a quantity of zero is refused at entry
         e->Tag = 1;
         e->Edit3->setText(QStringLiteral("0"));
         e->show();
         e->Button1Click();
-        QCOMPARE(sh->lastText(), QStringLiteral("Количество и цена должны быть больше нуля."));
+        QCOMPARE(sh->lastText(), QStringLiteral("Поле «Количество» должно быть больше нуля."));
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in")), 1);
     }
 
@@ -308,7 +308,7 @@ private slots:
         addLine(100, QStringLiteral("3"), QStringLiteral("1"));
         QCOMPARE(sh->lastText(), QStringLiteral("Такая позиция есть в спецификации!"));
         addLine(101, QStringLiteral("3"), QStringLiteral("0"));
-        QCOMPARE(sh->lastText(), QStringLiteral("Количество и цена должны быть больше нуля."));
+        QCOMPARE(sh->lastText(), QStringLiteral("Поле «Цена» должно быть больше нуля."));
         QCOMPARE(count(QStringLiteral("select count(*) from stk_purchase.purchase_spec")), 1);
         QCOMPARE(requests->purchase_doc->asDecimalText(QStringLiteral("all_price")), QStringLiteral("55"));
         // 0 -> 1 -> 0; a line in 1 is not deleted

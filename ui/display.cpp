@@ -25,3 +25,11 @@ QString displayText(const QVariant &v, Dataset::Kind kind)
         return v.toString();
     }
 }
+
+QString displayNumber(double v, int decimals)
+{
+    QString s = QString::number(v, 'f', decimals);
+    if (s.startsWith(QLatin1Char('-')) && s.count(QLatin1Char('0')) == s.size() - (decimals > 0 ? 2 : 1))
+        s.remove(0, 1);  // -0.0000
+    return displayText(s, Dataset::Kind::Decimal);
+}

@@ -97,7 +97,7 @@ void EditForm::fillForAdd()
 {
     Tag = m_addMode;
     m_rowId = 0;
-    m_version.clear();
+    m_version = sql::RowVersion();
     openLookups();
     clearFields();
 }
@@ -106,7 +106,7 @@ void EditForm::fillForChange(const Dataset &row)
 {
     Tag = m_changeMode;
     m_rowId = row.asKey(QStringLiteral("id"));
-    m_version = row.asString(QStringLiteral("row_version"));
+    m_version = row.rowVersion();
     openLookups();
     loadFields(row);
 }
@@ -125,7 +125,7 @@ void EditForm::loadFields(const Dataset &row)
 {
     for (const Field &f : m_fields) {
         if (f.edit)
-            f.edit->setText(row.asString(f.listField).trimmed());
+            f.edit->setText(row.asString(f.listField));  // as stored: a save writes back what it read
         else
             f.lookup->setKeyValue(row.value(f.listField));
     }
@@ -136,7 +136,7 @@ bool EditForm::complete() const
     for (const Field &f : m_fields) {
         if (f.need != Need::Required)
             continue;
-        if (f.edit ? f.edit->text().trimmed().isEmpty() : f.lookup->keyId() == 0)
+        if (f.edit ? f.edit->text().trimmed().isEmpty() : !f.lookup->hasChoice())
             return false;
     }
     return true;
@@ -156,23 +156,25 @@ void EditForm::addColumns(sql::Statement &st) const
     }
 }
 
+QStringList EditForm::asTypedColumns() const
+{
+    QStringList out;
+    for (const Field &f : m_fields)
+        if (f.edit && f.how == Text::AsTyped)
+            out << QString::fromUtf8(f.column);
+    return out;
+}
+
 // A change is written only over the version of the row the user saw: otherwise a colleague's
 // save in between would be reverted without a word.
 void EditForm::write()
 {
-    sql::Statement st = sql::Statement::write(adding(), m_table, m_rowId);
-    if (!adding() && !m_version.isEmpty())
-        st.where("xmin::text", sql::text(m_version));
+    sql::Statement st = sql::Statement::write(adding(), m_table, m_rowId, m_version);
     addColumns(st);
-    if (dm().execute(st.sql()) == 0 && !adding()) {
-        const bool exists = dm().scalar(sql::Sql("select count(*) from ") << sql::identifier(m_table)
-                                        << " where id=" << sql::key(m_rowId)).toInt() > 0;
-        throw ConflictError(exists ? QStringLiteral("Запись изменил другой пользователь после того, как вы её открыли. "
-                                                    "Ваши изменения не записаны, чтобы не затереть его; список "
-                                                    "обновлён — откройте запись снова.")
-                                   : QStringLiteral("Запись удалил другой пользователь. Ваши изменения не записаны; "
-                                                    "список обновлён."));
-    }
+    if (adding())
+        dm().execute(st.sql());
+    else
+        dm().updateRow(st);
 }
 
 void EditForm::openLookups()

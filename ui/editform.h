@@ -1,6 +1,7 @@
 #pragma once
 #include "core/sql.h"
 #include "ui/form.h"
+#include "ui/rowediting.h"
 
 #include <QList>
 
@@ -17,8 +18,9 @@ struct AppContext;
 // (cancel). It owns its fields: the boxes bound to columns of one table are cleared for adding,
 // loaded from the list's row for changing (the row's id remembered then), checked for the
 // required ones and written as one insert or update listing each column once. "Записать"
-// writes in one action and closes; the list that opened it reads itself again.
-class EditForm : public Form {
+// writes in one action and closes; the list that opened it reads itself again. A change is
+// written only over the version of the row the list read (its row_version).
+class EditForm : public Form, public RowEditor {
     Q_OBJECT
 public:
     EditForm(AppContext &ctx, const char *table, const QString &title, const QString &group,
@@ -33,6 +35,8 @@ public:
 
     // The mode numbers of adding and changing (each directory has its own).
     void setModes(int add, int change);
+    // A window that only adds rows (its list never opens it for a change).
+    void setAddsOnly() { m_addsOnly = true; }
     int addMode() const { return m_addMode; }
     int changeMode() const { return m_changeMode; }
     bool adding() const { return Tag == m_addMode; }
@@ -44,6 +48,12 @@ public:
     qint64 rowId() const { return m_rowId; }
 
     void Button1Click();
+
+    const char *editedTable() const override { return m_table; }
+    bool changesRows() const override { return !m_addsOnly; }
+    qint64 editedRowId() const override { return adding() ? 0 : m_rowId; }
+    QStringList asTypedColumns() const override;
+    void saveClick() override { Button1Click(); }
 
 protected:
     enum class Text { AsTyped, Trimmed };
@@ -71,8 +81,10 @@ protected:
     virtual bool complete() const;
     // The columns of the write; the bound ones by default.
     virtual void addColumns(sql::Statement &st) const;
-    // The statements of the write (sent inside one action).
+    // The statements of the write (sent inside one action); a change goes through
+    // TDataModule6::updateRow over version().
     virtual void write();
+    const sql::RowVersion &version() const { return m_version; }
     virtual void openLookups();
     virtual void closeLookups();
 
@@ -102,6 +114,7 @@ private:
     QList<Field> m_fields;
     int m_addMode = 1;
     int m_changeMode = 0;
+    bool m_addsOnly = false;
     qint64 m_rowId = 0;
-    QString m_version;  // the row's version as the list read it
+    sql::RowVersion m_version;  // the row's version as the list read it
 };

@@ -129,7 +129,7 @@ void ListForm::Button3Click()
 
 void ListForm::changeRow()
 {
-    if (m_editor)
+    if (m_editor && m_editor->changesRows())
         openEditor(false);
 }
 

@@ -3,6 +3,7 @@
 #include "ui/form.h"
 #include "ui/grid.h"
 #include "ui/registry.h"
+#include "ui/rowediting.h"
 
 #include <QList>
 #include <functional>
@@ -22,7 +23,7 @@ struct AppContext;
 // "Выбрать") records the current row as the choice and closes. pick() is the one way another
 // window opens it so: "Добавить" and "Удалить" hidden, "Выбрать" the default button, the search
 // box shown and empty; afterwards the list is as it was. A picker never deletes.
-class ListForm : public Form, public RowPicker {
+class ListForm : public Form, public RowPicker, public RowLister {
     Q_OBJECT
 public:
     ListForm(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
@@ -60,6 +61,9 @@ public:
 
     PickResult pick(QWidget *opener, int mode) override;
     QList<int> pickerModes() const override { return m_pickerModes; }
+
+    Dataset &listedRows() override { return m_ds; }
+    void changeClick() override { Button2Click(); }
 
 protected:
     // The edit window this list holds (created as the list's child).

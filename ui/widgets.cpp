@@ -1,11 +1,13 @@
 #include "ui/widgets.h"
 
 #include "core/dataset.h"
+#include "core/errors.h"
 #include "core/values.h"
 #include "ui/display.h"
 #include "ui/guard.h"
 
 #include <QKeyEvent>
+#include <QValidator>
 #include <QWheelEvent>
 
 SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
@@ -123,7 +125,51 @@ void LookupCombo::wheelEvent(QWheelEvent *e)
     QComboBox::wheelEvent(e);
 }
 
-NumEdit::NumEdit(QWidget *parent, bool pointToComma) : QLineEdit(parent), m_pointToComma(pointToComma) {}
+namespace {
+
+// What typing could have put into a number box: a paste with a sign or a letter is refused whole
+// rather than changed into another number.
+class NumberCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (QChar c : input)
+            if (!((c.isDigit() && c.unicode() < 128) || c == QLatin1Char(',') || c == QLatin1Char('.')))
+                return Invalid;
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+NumEdit::NumEdit(QWidget *parent, bool pointToComma) : QLineEdit(parent), m_pointToComma(pointToComma)
+{
+    setValidator(new NumberCharacters(this));
+}
+
+void NumEdit::setField(const QString &label, sql::Numeric column)
+{
+    m_field = label;
+    m_column = column;
+}
+
+QString NumEdit::number() const
+{
+    if (m_field.isEmpty())
+        throw InternalError(QStringLiteral("Поле числа «%1» без описания столбца.").arg(objectName()));
+    return sql::typedNumber(text(), m_column, m_field);
+}
+
+QString NumEdit::positiveNumber() const
+{
+    const QString n = number();
+    if (!sql::isPositive(n))
+        throw UserError(QStringLiteral("Поле «%1» должно быть больше нуля.").arg(m_field));
+    return n;
+}
+
+void NumEdit::setNumber(const QVariant &stored) { setText(::displayText(stored, Dataset::Kind::Decimal)); }
 
 void NumEdit::keyPressEvent(QKeyEvent *e)
 {

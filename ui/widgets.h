@@ -1,4 +1,6 @@
 #pragma once
+#include "core/sql.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -40,6 +42,8 @@ public:
     void reload();
     QVariant keyValue() const;        // null for "no choice"
     qint64 keyId() const;             // the key exactly; 0 for "no choice"
+    // Whether the user chose a row, whatever its key (0 is a real row in some tables).
+    bool hasChoice() const { return !keyValue().isNull(); }
     void setKeyValue(const QVariant &key);  // unknown keys select "no choice"
     // Moves the choice by entries (positive: down), staying inside the list.
     void step(int by);
@@ -54,17 +58,31 @@ private:
 };
 
 // Number entry: digits, "," and "." and Backspace; with pointToComma a typed "." becomes ",".
+// Pasted or dropped text with anything else is refused as typing it would be. The number is read
+// at the precision of the column it is stored in, and every refusal names the field.
 class NumEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit NumEdit(QWidget *parent = nullptr, bool pointToComma = false);
     void setPointToComma(bool on) { m_pointToComma = on; }
+    // The field's name in messages and the column the number is stored in.
+    void setField(const QString &label, sql::Numeric column);
+    const QString &field() const { return m_field; }
+    // The number as it will be stored (see sql::typedNumber: empty reads 0); refused naming the
+    // field when it does not fit the column.
+    QString number() const;
+    // The same, refused unless above 0.
+    QString positiveNumber() const;
+    // Shows a stored decimal as the lists show it (comma, no needless zeros).
+    void setNumber(const QVariant &stored);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
     bool m_pointToComma;
+    QString m_field;
+    sql::Numeric m_column{0, 0};
 };
 
 // Date picker showing day.month.year with a calendar drop-down.

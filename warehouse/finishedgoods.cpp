@@ -75,6 +75,7 @@ TForm54::TForm54(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "stk_stocks.stock_in", QStringLiteral("Приход (54)"), QStringLiteral("Приходный ордер"), parent)
 {
     setObjectName(QStringLiteral("Form54"));
+    setAddsOnly();  // an order is received into, never changed
     DateT = new DateEdit(this);
     lcb_dep_from = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
                                    QStringLiteral("type = -1"));

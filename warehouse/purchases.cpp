@@ -35,7 +35,7 @@ TForm60::TForm60(AppContext &ctx, QWidget *parent)
                *new Dataset(ctx.dm, QStringLiteral("purchase_doc"),
                             QStringLiteral(
                                 "SELECT distinct pd.id, pd.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
-                                "s_person_caption, d_in, jp.id as id_jp, p.id as id_person, (select "
+                                "s_person_caption, d_in, jp.id as id_jp, p.id as id_person, pd.xmin::text row_version, (select "
                                 "sum(ps.gds_price*ps.cnt) from stk_purchase.purchase_spec ps  where ps.id_purchase_doc "
                                 "= pd.id) as all_price FROM stk_purchase.purchase_doc pd , cmn_contractor.jur_person "
                                 "jp, cmn_contractor.person p where pd.id_jur_person = jp.id and pd.id_person = p.id  "
@@ -54,7 +54,7 @@ TForm60::TForm60(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Form60"));
     purchase_doc = &m_ds;
     setSearchField(QString());
-    Form61 = new TForm61(ctx, this, this);
+    setEditor(Form61 = new TForm61(ctx, this));
     Form62 = new TForm62(ctx, this, this);
     on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { LinesButtonClick(); });
     finishSetup();
@@ -72,32 +72,6 @@ void TForm60::LinesButtonClick()
     });
 }
 
-void TForm60::Button1Click()
-{
-    guard([this] {
-        Form61->Tag = 1;
-        Form61->doc_id = 0;
-        Form61->DateTimePicker1->setDate(QDate::currentDate().addDays(1));
-        Form61->showModal(this);
-    });
-}
-
-void TForm60::changeRow()
-{
-    if (m_ds.isEmpty())
-        return;
-    Form61->Tag = 0;
-    Form61->doc_id = m_ds.asKey(QStringLiteral("id"));
-    Form61->DateTimePicker1->setDate(m_ds.value(QStringLiteral("d_in")).toDate());
-    Form61->Edit2->setText(m_ds.asString(QStringLiteral("s_person_caption")).trimmed());
-    Form61->Edit1->setText(m_ds.asString(QStringLiteral("s_jp_caption")).trimmed());
-    Form61->performer_id = m_ds.asKey(QStringLiteral("id_person"));
-    Form61->supplier_id = m_ds.asKey(QStringLiteral("id_jp"));
-    DBGridEh1->rememberRow();
-    Form61->showModal(this);
-    DBGridEh1->restoreRow();
-}
-
 void TForm60::Button3Click()
 {
     guard([this] {
@@ -111,29 +85,50 @@ void TForm60::Button3Click()
 
 // --- TForm61 ---------------------------------------------------------------------------------------
 
-TForm61::TForm61(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent), m_ctx(ctx), m_list(list)
+TForm61::TForm61(AppContext &ctx, QWidget *parent)
+    : EditForm(ctx, "stk_purchase.purchase_doc", QStringLiteral("Ведение данных (61)"), QStringLiteral("Заявка на закупку"),
+               parent)
 {
     setObjectName(QStringLiteral("Form61"));
-    setWindowTitle(QStringLiteral("Ведение данных (61)"));
-    auto *group = new QGroupBox(QStringLiteral("Заявка на закупку"), this);
-    auto *form = new QFormLayout(group);
+    setModes(ModeAdd, ModeChange);
     Edit1 = new QLineEdit(this);
     ButtonSupplier = ellipsisButton(this);
-    auto *supplier = pickerRow(Edit1, ButtonSupplier);
-    form->addRow(QStringLiteral("Контрагент:"), supplier);
+    auto *supplier = new QWidget(this);
+    auto *supplierRow = pickerRow(Edit1, ButtonSupplier);
+    supplierRow->setContentsMargins(0, 0, 0, 0);
+    supplier->setLayout(supplierRow);
+    addRow(QStringLiteral("Контрагент:"), supplier);
     DateTimePicker1 = new DateEdit(this);
-    form->addRow(QStringLiteral("Дата поставки:"), DateTimePicker1);
+    addRow(QStringLiteral("Дата поставки:"), DateTimePicker1);
     Edit2 = new QLineEdit(this);
     ButtonPerformer = ellipsisButton(this);
-    auto *performer = pickerRow(Edit2, ButtonPerformer);
-    form->addRow(QStringLiteral("Исполнитель:"), performer);
-    laySaveCancel(this, group, &Button1, &Button2);
-    Edit1->setMinimumWidth(300);
+    auto *performer = new QWidget(this);
+    auto *performerRow = pickerRow(Edit2, ButtonPerformer);
+    performerRow->setContentsMargins(0, 0, 0, 0);
+    performer->setLayout(performerRow);
+    addRow(QStringLiteral("Исполнитель:"), performer);
     on(ButtonSupplier, &QPushButton::clicked, [this] { SupplierButtonClick(); });
     on(ButtonPerformer, &QPushButton::clicked, [this] { PerformerButtonClick(); });
-    connect(Button1, &QPushButton::clicked, this, &TForm61::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     finishSetup();
+}
+
+bool TForm61::complete() const { return performer_id != 0 && supplier_id != 0; }
+
+// supplier and employee stay as last chosen
+void TForm61::clearFields() { DateTimePicker1->setDate(QDate::currentDate().addDays(1)); }
+
+void TForm61::loadFields(const Dataset &row)
+{
+    DateTimePicker1->setDate(row.value(QStringLiteral("d_in")).toDate());
+    Edit2->setText(row.asString(QStringLiteral("s_person_caption")).trimmed());
+    Edit1->setText(row.asString(QStringLiteral("s_jp_caption")).trimmed());
+    performer_id = row.asKey(QStringLiteral("id_person"));
+    supplier_id = row.asKey(QStringLiteral("id_jp"));
+}
+
+void TForm61::addColumns(sql::Statement &st) const
+{
+    st.key("id_jur_person", supplier_id).key("id_person", performer_id).date("d_in", DateTimePicker1->date());
 }
 
 void TForm61::SupplierButtonClick()
@@ -147,25 +142,6 @@ void TForm61::PerformerButtonClick()
 {
     guard([this] {
         pickInto(m_ctx, pickers::Person, this, 61, performer_id, Edit2);
-    });
-}
-
-void TForm61::Button1Click()
-{
-    guard([this] {
-        if (performer_id == 0 || supplier_id == 0) {
-            shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
-            return;
-        }
-        TDataModule6 &dm = *m_ctx.dm;
-        sql::Statement st = sql::Statement::write(Tag == 1, "stk_purchase.purchase_doc", doc_id);
-        st.key("id_jur_person", supplier_id).key("id_person", performer_id).date("d_in", DateTimePicker1->date());
-        dm.transaction([&] {
-            if (dm.execute(st.sql()) == 0)
-                throw ConflictError(QStringLiteral("Заявку удалил другой пользователь."));
-        });
-        m_list->dataset().reopen();
-        accept();
     });
 }
 
@@ -287,7 +263,9 @@ TForm63::TForm63(AppContext &ctx, TForm62 *lines, QWidget *parent) : Form(parent
     auto *item = pickerRow(Edit2, ButtonItem, Label2);
     form->addRow(QStringLiteral("МТР:"), item);
     Edit3 = new NumEdit(this, true);
+    Edit3->setField(QStringLiteral("Количество"), sql::tFloat);
     Edit1 = new NumEdit(this, true);
+    Edit1->setField(QStringLiteral("Цена"), sql::tMoney);
     form->addRow(QStringLiteral("Количество:"), Edit3);
     form->addRow(QStringLiteral("Цена:"), Edit1);
     laySaveCancel(this, group, &Button1, &Button2);
@@ -318,10 +296,8 @@ void TForm63::Button1Click()
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
-        if (sql::decimalText(Edit3->text()).toDouble() <= 0 || sql::decimalText(Edit1->text()).toDouble() <= 0) {
-            shell().error(this, QStringLiteral("Количество и цена должны быть больше нуля."));
-            return;
-        }
+        const QString cnt = Edit3->positiveNumber();
+        const QString price = Edit1->positiveNumber();
         TDataModule6 &dm = *m_ctx.dm;
         dm.transaction([&] {
             // the request is locked so that two workstations cannot both add the same item
@@ -333,9 +309,9 @@ void TForm63::Button1Click()
                 throw UserError(QStringLiteral("Такая позиция есть в спецификации!"));
             dm.execute(sql::Statement::insert("stk_purchase.purchase_spec")
                            .key("id_gds", item_id)
-                           .decimal("cnt", Edit3->text())
+                           .decimal("cnt", cnt)
                            .key("id_purchase_doc", m_lines->cur_purchase_doc)
-                           .decimal("gds_price", Edit1->text())
+                           .decimal("gds_price", price)
                            .sql());
         });
         m_lines->purchase_spec->reopen();

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/editform.h"
 #include "ui/listform.h"
 
 class DateEdit;
@@ -17,39 +18,34 @@ public:
     Dataset *purchase_doc;
     TForm61 *Form61;
     TForm62 *Form62;
-    void Button1Click() override;
     void Button3Click() override;
     void DBGridEh1DblClick() override;
     void LinesButtonClick();
-
-protected:
-    void changeRow() override;
 };
 
 // "Ведение данных (61)": a request header; the supplier and the employee are picked from the
-// directories (mode 61) and offered again next time.
-class TForm61 : public Form {
+// directories (mode 61) and offered again next time; a new request is due tomorrow.
+class TForm61 : public EditForm {
     Q_OBJECT
 public:
-    TForm61(AppContext &ctx, TForm60 *list, QWidget *parent = nullptr);
+    explicit TForm61(AppContext &ctx, QWidget *parent = nullptr);
     QLineEdit *Edit1;  // supplier
     QPushButton *ButtonSupplier;
     DateEdit *DateTimePicker1;
     QLineEdit *Edit2;  // employee
     QPushButton *ButtonPerformer;
-    QPushButton *Button1;  // "Записать"
-    QPushButton *Button2;  // "Отмена"
     qint64 supplier_id = 0;
     qint64 performer_id = 0;
-    qint64 doc_id = 0;  // the request being changed
+    enum { ModeChange = 0, ModeAdd = 1 };
 
     void SupplierButtonClick();
     void PerformerButtonClick();
-    void Button1Click();
 
-private:
-    AppContext &m_ctx;
-    TForm60 *m_list;
+protected:
+    bool complete() const override;
+    void clearFields() override;
+    void loadFields(const Dataset &row) override;
+    void addColumns(sql::Statement &st) const override;
 };
 
 // "Заявка на закупку (62)": one request's lines; double-click toggles "Оформление" ⇄ "Закупка".
@@ -80,7 +76,7 @@ private:
 };
 
 // "Закупка (63)": a new request line, one per item and request.
-class TForm63 : public Form {
+class TForm63 : public Form, public RowEditor {
     Q_OBJECT
 public:
     TForm63(AppContext &ctx, TForm62 *lines, QWidget *parent = nullptr);
@@ -95,6 +91,11 @@ public:
 
     void ItemButtonClick();
     void Button1Click();
+
+    const char *editedTable() const override { return "stk_purchase.purchase_spec"; }
+    bool changesRows() const override { return false; }
+    qint64 editedRowId() const override { return 0; }
+    void saveClick() override { Button1Click(); }
 
 private:
     AppContext &m_ctx;

@@ -21,15 +21,6 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-namespace {
-
-bool positive(const QString &typed)
-{
-    return sql::decimalText(typed).toDouble() > 0;
-}
-
-}  // namespace
-
 // --- TForm36 ---------------------------------------------------------------------------------------
 
 TForm36::TForm36(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
@@ -240,7 +231,8 @@ TForm38::TForm38(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     setWindowTitle(QStringLiteral("Ведение спецификаций (38)"));
     spec_in = new Dataset(ctx.dm, QStringLiteral("spec_in"),
                           QStringLiteral("select ii.marka, si.*, (si.price*si.cnt_gds) as summa, m.s_identification as "
-                                         "msm_caption, case when si.accept then 'ok' else 'no' end as plus from "
+                                         "msm_caption, case when si.accept then 'ok' else 'no' end as plus, "
+                                         "si.xmin::text row_version from "
                                          "stk_stocks.spec_in si, cmn_inventory_items.inventory_items ii, cmn_msm.msm m "
                                          "where si.id_gds = ii.id and si.id_msm = m.id and si.id_stock_in = :id_stock_in "
                                          "order by ii.marka"),
@@ -333,16 +325,22 @@ void TForm38::Button2Click()
     guard([this] {
         if (spec_in->isEmpty())
             return;
+        if (spec_in->asInt(QStringLiteral("accept")) == 1) {
+            shell().error(this, QStringLiteral("Невозможно изменить принятую строку спецификации!"));
+            return;
+        }
         DBGridEh1->rememberRow();
         Form40->Tag = 0;
         Form40->line_id = spec_in->asKey(QStringLiteral("id"));
+        Form40->line_version = spec_in->rowVersion();
         Form40->item_id = spec_in->asKey(QStringLiteral("id_gds"));
         Form40->msm_id = spec_in->asKey(QStringLiteral("id_msm"));
         Form40->Edit2->setText(spec_in->asString(QStringLiteral("marka")).trimmed());
         Form40->Label5->setText(spec_in->asString(QStringLiteral("msm_caption")).trimmed());
-        Form40->Edit3->setText(spec_in->asDecimalText(QStringLiteral("cnt_gds")).replace(QLatin1Char('.'), QLatin1Char(',')));
-        Form40->Edit4->setText(spec_in->asDecimalText(QStringLiteral("price")).replace(QLatin1Char('.'), QLatin1Char(',')));
-        Form40->showModal(this);
+        Form40->Edit3->setNumber(spec_in->value(QStringLiteral("cnt_gds")));
+        Form40->Edit4->setNumber(spec_in->value(QStringLiteral("price")));
+        if (Form40->showModal(this) != QDialog::Accepted)
+            spec_in->reopen();  // a line changed or accepted meanwhile shows as it is now
         DBGridEh1->restoreRow();
     });
 }
@@ -407,7 +405,9 @@ TForm40::TForm40(AppContext &ctx, TForm38 *lines, QWidget *parent) : Form(parent
     auto *item = pickerRow(Edit2, ButtonItem, Label5);
     form->addRow(QStringLiteral("ТМЦ:"), item);
     Edit3 = new NumEdit(this);
+    Edit3->setField(QStringLiteral("Количество"), sql::tFloat);
     Edit4 = new NumEdit(this);
+    Edit4->setField(QStringLiteral("Цена"), sql::tMoney);
     form->addRow(QStringLiteral("Количество:"), Edit3);
     form->addRow(QStringLiteral("Цена:"), Edit4);
     laySaveCancel(this, group, &Button1, &Button2);
@@ -439,31 +439,35 @@ void TForm40::Button1Click()
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
-        if (!positive(Edit3->text()) || !positive(Edit4->text())) {
-            shell().error(this, QStringLiteral("Количество и цена должны быть больше нуля."));
+        // a quantity of nothing would divide the average cost by zero; a free delivery is fine
+        const QString cnt = Edit3->positiveNumber();
+        const QString price = Edit4->number();
+        TDataModule6 &dm = *m_ctx.dm;
+        try {
+            dm.transaction([&] {
+                if (Tag == 1) {
+                    dm.execute(sql::Statement::insert("stk_stocks.spec_in")
+                                   .key("id_gds", item_id)
+                                   .key("id_stock_in", m_lines->cur_stock_in)
+                                   .key("id_msm", msm_id)
+                                   .decimal("cnt_gds", cnt)
+                                   .decimal("price", price)
+                                   .sql());
+                } else {
+                    // an accepted line is in stock: it is not changed any more
+                    dm.updateRow(sql::Statement::update("stk_stocks.spec_in", line_id, line_version)
+                                     .key("id_gds", item_id)
+                                     .key("id_stock_in", m_lines->cur_stock_in)
+                                     .decimal("cnt_gds", cnt)
+                                     .decimal("price", price)
+                                     .where("accept", sql::flag(false)));
+                }
+            });
+        } catch (const ConflictError &e) {
+            shell().error(this, e.text());
+            done(QDialog::Rejected);
             return;
         }
-        TDataModule6 &dm = *m_ctx.dm;
-        dm.transaction([&] {
-            if (Tag == 1) {
-                dm.execute(sql::Statement::insert("stk_stocks.spec_in")
-                               .key("id_gds", item_id)
-                               .key("id_stock_in", m_lines->cur_stock_in)
-                               .key("id_msm", msm_id)
-                               .decimal("cnt_gds", Edit3->text())
-                               .decimal("price", Edit4->text())
-                               .sql());
-            } else if (dm.execute(sql::Statement::update("stk_stocks.spec_in")
-                                      .key("id_gds", item_id)
-                                      .key("id_stock_in", m_lines->cur_stock_in)
-                                      .decimal("cnt_gds", Edit3->text())
-                                      .decimal("price", Edit4->text())
-                                      .where("id", sql::key(line_id))
-                                      .where("accept", sql::flag(false))
-                                      .sql()) == 0) {
-                throw ConflictError(QStringLiteral("Строку уже приняли на склад или удалили: изменения не записаны."));
-            }
-        });
         m_lines->spec_in->reopen();
         accept();
     });

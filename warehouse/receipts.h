@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/editform.h"
 #include "ui/listform.h"
+#include "ui/rowediting.h"
 
 class DateEdit;
 class NumEdit;
@@ -65,7 +66,7 @@ public:
 };
 
 // "Ведение спецификаций (38)": one order's lines; double-click accepts a line into stock.
-class TForm38 : public Form {
+class TForm38 : public Form, public RowLister {
     Q_OBJECT
 public:
     TForm38(AppContext &ctx, QWidget *parent = nullptr);
@@ -88,6 +89,9 @@ public:
     void Button3Click();
     void RequestsButtonClick();
 
+    Dataset &listedRows() override { return *spec_in; }
+    void changeClick() override { Button2Click(); }
+
 protected:
     void done(int r) override;
 
@@ -95,8 +99,9 @@ private:
     AppContext &m_ctx;
 };
 
-// "Ведение спецификации (40)": a receipt line; the item from the catalogue (picker mode 4).
-class TForm40 : public Form {
+// "Ведение спецификации (40)": a receipt line; the item from the catalogue (picker mode 4, no
+// blanks). A line may come free (price 0), never empty (quantity 0).
+class TForm40 : public Form, public RowEditor {
     Q_OBJECT
 public:
     TForm40(AppContext &ctx, TForm38 *lines, QWidget *parent = nullptr);
@@ -108,9 +113,15 @@ public:
     QPushButton *Button1;  // "Записать"
     QPushButton *Button2;  // "Отмена"
     qint64 item_id = 0, msm_id = 0, line_id = 0;
+    sql::RowVersion line_version;  // of the line being changed, as the lines window read it
 
     void ItemButtonClick();
     void Button1Click();
+
+    const char *editedTable() const override { return "stk_stocks.spec_in"; }
+    bool changesRows() const override { return true; }
+    qint64 editedRowId() const override { return Tag == 1 ? 0 : line_id; }
+    void saveClick() override { Button1Click(); }
 
 private:
     AppContext &m_ctx;
