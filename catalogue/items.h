@@ -65,7 +65,7 @@ public:
     // The ellipsis button of the last column: the item's processes.
     void ProcessesButtonClick();
 
-    // The query of a picker: the catalogue's columns with one of the Part's endings.
+    // The query of a picker: the catalogue's columns with one of the pickers' endings.
     static QString pickerSql(const QString &ending);
 
 protected:

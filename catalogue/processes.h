@@ -77,7 +77,7 @@ public:
     void DBGridEh1DblClick() { Button2Click(); }
 
     enum class Save { Saved, Nothing, Declined, Failed };
-    // Saves the header as the Part says; what happened.
+    // Saves the header and tells what came of it.
     Save saveHeader();
     void refreshTotal();
 

@@ -85,7 +85,7 @@ public:
     void showOrder(const Dataset &order);
     void DBGridEh1DblClick();
     void Button1Click();
-    void Button2Click();  // change the current line (no button: the Part hides it)
+    void Button2Click();  // change the current line (no button shows it)
     void Button3Click();
     void RequestsButtonClick();
 
