@@ -41,9 +41,14 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
         const QString may = site.readableByOthers && site.writableByOthers ? QStringLiteral("читать и изменять")
                             : site.readableByOthers                         ? QStringLiteral("читать")
                                                                             : QStringLiteral("изменять");
+        QString remedy = QStringLiteral("Закройте к нему доступ (chmod 600).");
+        if (!site.replaceableIn.isEmpty())
+            remedy += QStringLiteral(" Папку %1 может изменять не только её владелец: файл в ней можно подменить. Перенесите "
+                                     "файл в свою папку или закройте её (chmod go-w).")
+                          .arg(site.replaceableIn);
         shell().warning(nullptr, QStringLiteral("Файл настроек %1 могут %2 другие пользователи компьютера, а в нём "
-                                                "пароль встроенной учётной записи и состав групп доступа. Закройте "
-                                                "к нему доступ (chmod 600).").arg(site.path, may));
+                                                "пароль встроенной учётной записи и состав групп доступа. %3")
+                                     .arg(site.path, may, remedy));
     }
 
     auto *picture = new QLabel(this);

@@ -277,6 +277,7 @@ TForm33::Save TForm33::saveHeader()
         return Save::Declined;
     TDataModule6 &dm = *m_ctx.dm;
     const bool adding = pt_id == 0;
+    const bool productChanged = !adding && ii_id != saved_ii_id;
     qint64 newId = pt_id;
     sql::RowVersion version = m_version;
     try {
@@ -297,7 +298,7 @@ TForm33::Save TForm33::saveHeader()
                                            .key("id_inventory_items", ii_id)
                                            .key("id_gds", gds_id));
                 // the operations carry their process's product
-                if (ii_id != saved_ii_id)
+                if (productChanged)
                     dm.execute(sql::Sql("update mnf_operation.operation set id_inventory_items=") << sql::key(ii_id)
                                << " where id_proc_tech=" << sql::key(pt_id));
             }
@@ -321,6 +322,11 @@ TForm33::Save TForm33::saveHeader()
         ops.open();
         refreshTotal();
         Tag = 0;
+    } else if (productChanged) {
+        // the save rewrote the operations' product: the versions this window holds of them are old
+        DBGridEh1->rememberRow();
+        dm.operation.reopen();
+        DBGridEh1->restoreRow();
     }
     if (auto *list = m_ctx.registry.window<TForm4>()) {
         list->DBGridEh1->rememberRow();

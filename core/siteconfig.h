@@ -16,9 +16,12 @@ struct SiteConfig {
     int port = 5432;
     QString path;  // the file read, empty when none was found
     // It holds passwords and says who has which rights: true when users other than its owner
-    // may read it, or change it.
+    // may read it, or change it (its mode, or another account owning it).
     bool readableByOthers = false;
     bool writableByOthers = false;
+    // A folder on its path in which others may replace it (writable by them without the sticky
+    // bit, or owned by another account than its user or root); empty when none.
+    QString replaceableIn;
 
     static SiteConfig load();
     static SiteConfig fromFile(const QString &path);

@@ -77,9 +77,11 @@ bool processOf(TDataModule6 &dm, qint64 product, qint64 source)
                      << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(source) << " order by pt.id limit 1").next();
 }
 
-// Of a line as1: reserved, nothing issued, and no process of its product from its source.
+// Of a line as1: reserved, nothing issued, and no process of its product from its source that
+// launch could make a task of (one with an operation that has a type).
 constexpr char kStranded[] =
-    "as1.state = 1 and not exists (select 1 from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = as1.id_ii "
+    "as1.state = 1 and not exists (select 1 from mnf_proc_tech.proc_tech pt join mnf_operation.operation o on "
+    "o.id_proc_tech = pt.id and o.id_type is not null where pt.id_inventory_items = as1.id_ii "
     "and coalesce(pt.id_gds, 0) = coalesce(as1.id_gds, 0)) and not exists (select 1 from stk_stocks.spec_out so "
     "where so.id_app_spec = as1.id and so.accept)";
 
@@ -355,7 +357,10 @@ bool launch(TDataModule6 &dm, qint64 issueRowId)
         QSqlQuery l = dm.select(sql::Sql("UPDATE mnf_app.app_spec SET state=2 WHERE id=") << sql::key(line)
                                 << " and state=1 RETURNING id_ii, id_gds, id_ral");
         if (!l.next()) {
-            if (dm.scalar(sql::Sql("select state from mnf_app.app_spec where id=") << sql::key(line)).toInt() >= 2)
+            QSqlQuery now = dm.select(sql::Sql("select state from mnf_app.app_spec where id=") << sql::key(line));
+            if (!now.next())
+                throw ConflictError(QStringLiteral("Строку заявки удалил другой пользователь."));
+            if (now.value(0).toInt() >= 2)
                 throw ConflictError(QStringLiteral("Строку уже запустили в работу (возможно, на другом рабочем месте)."));
             throw UserError(QStringLiteral("Нет опреаций!"));
         }
@@ -372,9 +377,11 @@ bool launch(TDataModule6 &dm, qint64 issueRowId)
                 throw UserError(QStringLiteral("Необходимо указать склад отгрузки для краски!"));
             throw UserError(QStringLiteral("Необходимо указать склад отгрузки ТМЦ!"));
         }
-        // the process the line was entered with, only
+        // the process the line was entered with, only (of two of one pair, the first with operations)
         QSqlQuery pt = dm.select(sql::Sql("select pt.id from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
-                                 << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(gds) << " order by pt.id limit 1");
+                                 << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(gds)
+                                 << " order by not exists (select 1 from mnf_operation.operation o where o.id_proc_tech = pt.id "
+                                    "and o.id_type is not null), pt.id limit 1");
         if (!pt.next())
             throw UserError(QStringLiteral("Техпроцесс строки не найден: запустить её в работу нельзя. Строку можно "
                                            "удалить из заявки, резерв ТМЦ по ней будет снят."));
@@ -383,7 +390,8 @@ bool launch(TDataModule6 &dm, qint64 issueRowId)
                                    "mnf_operation.operation o join mnf_operation.operation_type ot on o.id_type = ot.id "
                                    "where as1.id=") << sql::key(line) << " and o.id_proc_tech=" << sql::key(pt.value(0))
                           << " order by o.orderby, o.id") == 0)
-            throw UserError(QStringLiteral("Нет опреаций!"));
+            throw UserError(QStringLiteral("Нет опреаций!\nУ техпроцесса строки нет операций: запустить её в работу нельзя. "
+                                           "Строку можно удалить из заявки, резерв ТМЦ по ней будет снят."));
         dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET accept=true WHERE id_app_spec=") << sql::key(line));
         dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET gds_price=(select coalesce(sum((so.price*so.cnt_gds)::t_money), 0) "
                             "from stk_stocks.spec_out so where so.id_app_spec=") << sql::key(line) << ") WHERE id="
@@ -404,6 +412,10 @@ void resetWork(TDataModule6 &dm, qint64 lineId)
         const int state = l.value(0).toInt();
         if (state != 2 && state != 3)
             throw UserError(QStringLiteral("Очистить работы можно только у строки, запущенной в работу."));
+        // the server keeps accepted records as well; this says it in the planner's words
+        if (dm.scalar(sql::Sql("select count(*) from accounts_dep.smena where id_doc_item=") << sql::key(lineId)
+                      << " and ok='ok'").toInt() > 0)
+            throw UserError(QStringLiteral("Работы по строке уже приняты (записи журнала отмечены «ok»): очистить их нельзя."));
         dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0, state=2, accept_stock=0, job_price=0, id_stock_in=0 WHERE id=")
                    << sql::key(lineId));
         dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=0 WHERE app_spec_id=") << sql::key(lineId));
@@ -425,8 +437,10 @@ void resetWork(TDataModule6 &dm, qint64 lineId)
             QVariant shift;
         };
         QList<Cell> cells;
-        QSqlQuery c = dm.select(sql::Sql("select distinct w_id, data, smena from accounts_dep.smena where id_doc_item=")
-                                << sql::key(lineId) << " and data is not null and w_id is not null order by w_id, data, smena");
+        QSqlQuery c = dm.select(sql::Sql("select w_id, data, smena from (select distinct w_id, data, smena from "
+                                         "accounts_dep.smena where id_doc_item=") << sql::key(lineId)
+                                << " and data is not null and w_id is not null) c order by w_id, date_trunc('month', data), "
+                                   "smena, data");
         while (c.next())
             cells.append({c.value(0), c.value(1).toDate(), c.value(2)});
         const sql::Sql records = sql::Sql("(select id from accounts_dep.smena where id_doc_item=") << sql::key(lineId) << ")";
@@ -434,7 +448,7 @@ void resetWork(TDataModule6 &dm, qint64 lineId)
         dm.execute(sql::Sql("delete from accounts_dep.person_temp where id_smena in ") << records);
         dm.execute(sql::Sql("delete from accounts_dep.smena where id_doc_item=") << sql::key(lineId));
         // each touched day cell: the hours of the worker's records that remain (the server's booking),
-        // in the order every booking of several cells keeps
+        // in the order of their month rows, which every booking of several cells keeps
         for (const Cell &cell : cells)
             dm.execute(sql::Sql("select accounts_dep.book_h_tabel(") << sql::key(cell.worker) << ", "
                        << sql::date(cell.day) << ", " << sql::key(cell.shift) << ")");

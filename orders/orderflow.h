@@ -13,8 +13,9 @@ class TDataModule6;
 namespace orderflow {
 
 // A line is stranded when it is reserved (state 1, nothing issued) but its product has no process
-// from its source material any more (data from before processes in use were kept): it can never
-// be launched, so deleting it (or its order) is allowed and gives its reserve back.
+// from its source material with an operation to do any more (data from before processes and
+// their last operations in use were kept): it can never be launched, so deleting it (or its
+// order) is allowed and gives its reserve back.
 bool stranded(TDataModule6 &dm, qint64 lineId);
 struct OrderLines {
     int inWork = 0;    // lines that keep the order: past state 0 and not stranded

@@ -28,13 +28,16 @@ END $$;
 -- its own, after the booking before it committed, so whatever order two workstations' records
 -- and bookings come in, the last booking writes every committed record's hours. The row is
 -- inserted first (waiting for one being inserted, and for a rebuild of the month, which holds
--- the table) and only then claimed. A caller booking several cells books them in the order
--- worker, date, shift, so two callers never wait crosswise.
+-- the table) and only then claimed. A caller booking several cells books them in the order of
+-- their month rows (worker, year, month, shift; then the day), so two callers never wait
+-- crosswise. A day has 24 hours: a booking that would take a cell above them is refused under
+-- the same lock, naming the total (one that lowers a cell of older data is not).
 CREATE FUNCTION accounts_dep.book_h_tabel(p_w_id integer, p_data date, p_smena integer) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
     v_id    integer;
     v_hours integer;
+    v_was   integer;
     v_col   text := 'd' || extract(day FROM p_data)::int;
     v_m     integer := extract(month FROM p_data)::int;
     v_y     integer := extract(year FROM p_data)::int;
@@ -50,6 +53,13 @@ BEGIN
     END LOOP;
     SELECT coalesce(sum(time), 0) INTO v_hours FROM accounts_dep.smena
      WHERE w_id = p_w_id AND data = p_data AND smena = p_smena;
+    EXECUTE format('SELECT %I FROM accounts_dep.h_tabel WHERE id = $1', v_col) INTO v_was USING v_id;
+    IF v_hours > 24 AND v_hours > v_was THEN
+        RAISE EXCEPTION 'У работника «%» за % (%) набирается % ч: больше 24 часов в сутки записать нельзя.',
+            coalesce((SELECT trim(p.s_caption) FROM cmn_contractor.person p WHERE p.id = p_w_id), p_w_id::text),
+            to_char(p_data, 'DD.MM.YYYY'), CASE WHEN p_smena = 4 THEN 'переработка' ELSE 'смена №' || p_smena END,
+            v_hours;
+    END IF;
     EXECUTE format('UPDATE accounts_dep.h_tabel SET %I = $1 WHERE id = $2', v_col) USING v_hours, v_id;
 END $$;
 
@@ -109,10 +119,23 @@ BEGIN
     RETURN v_n;
 END $$;
 
--- Accepts a shift record: it gets the acceptance mark 'ok' and can no longer be changed.
+-- Whether the caller may accept shift records: the acceptor and full-rights groups and the
+-- tables' owner. The ordinary group is a member of the acceptor's (it has all its rights on the
+-- tables), so the right is not a grant but asked here.
+CREATE FUNCTION accounts_dep.may_accept() RETURNS boolean LANGUAGE sql STABLE AS $$
+    SELECT pg_has_role('plenor_full', 'MEMBER')
+        OR (pg_has_role('plenor_acceptor', 'MEMBER') AND NOT pg_has_role('plenor_user', 'MEMBER'))
+        OR pg_has_role((SELECT c.relowner FROM pg_class c WHERE c.oid = 'accounts_dep.smena'::regclass), 'MEMBER')
+$$;
+
+-- Accepts a shift record: it gets the acceptance mark 'ok' and can no longer be changed
+-- (55_integrity.sql).
 CREATE FUNCTION accounts_dep.smena__accept_row_hwo(p_smena_id integer) RETURNS integer
 LANGUAGE plpgsql AS $$
 BEGIN
+    IF NOT accounts_dep.may_accept() THEN
+        RAISE EXCEPTION 'Недостаточно прав: принимать записи журнала производства могут только приёмщики и пользователи с полными правами.';
+    END IF;
     UPDATE accounts_dep.smena SET ok = 'ok' WHERE id = p_smena_id;
     RETURN p_smena_id;
 END $$;

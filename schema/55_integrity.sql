@@ -134,30 +134,42 @@ END $$;
 CREATE TRIGGER app_spec_keeps_its_process BEFORE INSERT OR UPDATE OF id_ii, id_gds ON mnf_app.app_spec
     FOR EACH ROW EXECUTE FUNCTION mnf_app.app_spec_keeps_its_process();
 
--- The last operation of a process that order lines name cannot go: launch would find nothing to
--- do. The process row is held, so two deletes of its last two operations, or a delete and a line
--- being entered, take turns. (With the process itself its operations go: its own delete decided;
--- the row is then no longer seen here.)
+-- The last operation launch can make a task of (one with a type) of a process that order lines
+-- name cannot go, neither deleted nor moved to another process nor left without its type:
+-- launch would find nothing to do and the lines' reserve would stay for good. The process row is
+-- held, so two such changes of its last two operations, or one and a line being entered, take
+-- turns. (With the process itself its operations go: its own delete decided; the row is then no
+-- longer seen here.) Whoever may change operations holds the process row for that moment, also
+-- without the right to change processes: hence the owner's rights, for this check only.
 CREATE FUNCTION mnf_operation.operation_keeps_a_route() RETURNS trigger LANGUAGE plpgsql
 SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     v_pt     record;
     v_orders text;
 BEGIN
+    IF OLD.id_type IS NULL
+       OR TG_OP = 'UPDATE' AND NEW.id_proc_tech IS NOT DISTINCT FROM OLD.id_proc_tech AND NEW.id_type IS NOT NULL THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+    END IF;
     SELECT pt.id, pt.id_inventory_items, pt.id_gds INTO v_pt FROM mnf_proc_tech.proc_tech pt
      WHERE pt.id = OLD.id_proc_tech FOR NO KEY UPDATE;
     IF NOT FOUND
-       OR EXISTS (SELECT 1 FROM mnf_operation.operation o WHERE o.id_proc_tech = OLD.id_proc_tech AND o.id <> OLD.id) THEN
-        RETURN OLD;
+       OR EXISTS (SELECT 1 FROM mnf_operation.operation o
+                   WHERE o.id_proc_tech = OLD.id_proc_tech AND o.id <> OLD.id AND o.id_type IS NOT NULL) THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
     END IF;
     v_orders := mnf_proc_tech.orders_of_pair(v_pt.id_inventory_items, v_pt.id_gds);
     IF v_orders IS NOT NULL THEN
+        IF TG_OP = 'UPDATE' THEN
+            RAISE EXCEPTION 'Операция № % — последняя в техпроцессе № %, который используется в заявках в производство (№ %): перенести её в другой техпроцесс или оставить без вида операции нельзя.',
+                OLD.orderby, v_pt.id, v_orders;
+        END IF;
         RAISE EXCEPTION 'Операция № % — последняя в техпроцессе № %, который используется в заявках в производство (№ %): удалить её нельзя.',
             OLD.orderby, v_pt.id, v_orders;
     END IF;
-    RETURN OLD;
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
 END $$;
-CREATE TRIGGER operation_keeps_a_route BEFORE DELETE ON mnf_operation.operation
+CREATE TRIGGER operation_keeps_a_route BEFORE DELETE OR UPDATE OF id_proc_tech, id_type ON mnf_operation.operation
     FOR EACH ROW EXECUTE FUNCTION mnf_operation.operation_keeps_a_route();
 
 -- The supplier of a purchase receipt (an order into a raw-material warehouse) is a contractor
@@ -176,9 +188,12 @@ CREATE TRIGGER stock_in_supplier BEFORE INSERT OR UPDATE ON stk_stocks.stock_in
 
 -- What stock was computed from stays: an accepted receipt line is not deleted, taken back or
 -- changed, an order with accepted lines is not deleted or moved to another warehouse; an order
--- line in work (state other than 0) is not deleted, nor the order holding it; a purchase line
--- that moved on is deleted only with its request. The windows check the same first and say so
--- in their words; these hold for any client and close the race of a check against a change.
+-- line in work (state other than 0, or anything hanging on it: its reserve's issue rows, its work
+-- tasks, its shift records) is not deleted, nor the order holding it, and does not go back to
+-- entered while anything hangs on it; a purchase line that moved on (or that a receipt line
+-- names) is deleted only with its request, and one on stock stays there. The windows check the
+-- same first and say so in their words; these hold for any client, whatever state a line was
+-- set to first, and close the race of a check against a change.
 CREATE FUNCTION stk_stocks.spec_in_keeps_accepted() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP = 'DELETE' THEN
@@ -210,19 +225,40 @@ END $$;
 CREATE TRIGGER stock_in_keeps_accepted BEFORE UPDATE OR DELETE ON stk_stocks.stock_in
     FOR EACH ROW EXECUTE FUNCTION stk_stocks.stock_in_keeps_accepted();
 
+-- What hangs on an order line, for the refusals; NULL when nothing does.
+CREATE FUNCTION mnf_app.work_of_line(p_line numeric) RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN EXISTS (SELECT 1 FROM accounts_dep.smena WHERE id_doc_item = p_line) THEN 'записи журнала производства'
+                WHEN EXISTS (SELECT 1 FROM mnf_proc_tech.tp_operation WHERE app_spec_id = p_line) THEN 'работы по операциям'
+                WHEN EXISTS (SELECT 1 FROM stk_stocks.spec_out WHERE id_app_spec = p_line) THEN 'резерв ТМЦ на складе'
+           END
+$$;
+
 CREATE FUNCTION mnf_app.app_spec_keeps_work() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    v_work text;
 BEGIN
-    IF OLD.state <> 0 THEN
-        RAISE EXCEPTION 'Невозможно удалить принятую в работу строку спецификации!';
+    IF TG_OP = 'DELETE' THEN
+        IF OLD.state <> 0 OR mnf_app.work_of_line(OLD.id) IS NOT NULL THEN
+            RAISE EXCEPTION 'Невозможно удалить принятую в работу строку спецификации!';
+        END IF;
+        RETURN OLD;
     END IF;
-    RETURN OLD;
+    -- entered again only when its reserve was given back (a stranded line before its delete)
+    IF NEW.state = 0 AND OLD.state <> 0 THEN
+        v_work := mnf_app.work_of_line(OLD.id);
+        IF v_work IS NOT NULL THEN
+            RAISE EXCEPTION 'Строку спецификации № % нельзя вернуть во введённые: по ней есть %.', OLD.id, v_work;
+        END IF;
+    END IF;
+    RETURN NEW;
 END $$;
-CREATE TRIGGER app_spec_keeps_work BEFORE DELETE ON mnf_app.app_spec
+CREATE TRIGGER app_spec_keeps_work BEFORE DELETE OR UPDATE OF state ON mnf_app.app_spec
     FOR EACH ROW EXECUTE FUNCTION mnf_app.app_spec_keeps_work();
 
 CREATE FUNCTION mnf_app.app_doc_keeps_work() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM mnf_app.app_spec WHERE id_app_doc = OLD.id AND state <> 0) THEN
+    IF EXISTS (SELECT 1 FROM mnf_app.app_spec s WHERE s.id_app_doc = OLD.id
+                  AND (s.state <> 0 OR mnf_app.work_of_line(s.id) IS NOT NULL)) THEN
         RAISE EXCEPTION 'У ордера есть принятые строки спецификации! Удаление невозможно.';
     END IF;
     RETURN OLD;
@@ -231,13 +267,48 @@ CREATE TRIGGER app_doc_keeps_work BEFORE DELETE ON mnf_app.app_doc
     FOR EACH ROW EXECUTE FUNCTION mnf_app.app_doc_keeps_work();
 
 -- A request's lines go with the request whatever their state (the request itself is deleted
--- without looking at them); alone, only a line still being drawn up is deleted.
+-- without looking at them); alone, only a line still being drawn up, which no receipt line
+-- names, is deleted. A line on stock stays there: it goes back to "Закупка" only when its
+-- receipt line goes before acceptance, never to "Оформление".
 CREATE FUNCTION stk_purchase.purchase_spec_keeps_taken() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF OLD.state <> 0 AND EXISTS (SELECT 1 FROM stk_purchase.purchase_doc WHERE id = OLD.id_purchase_doc) THEN
-        RAISE EXCEPTION 'Невозможно удалить принятую строку спецификации!';
+    IF TG_OP = 'DELETE' THEN
+        IF EXISTS (SELECT 1 FROM stk_purchase.purchase_doc WHERE id = OLD.id_purchase_doc)
+           AND (OLD.state <> 0 OR EXISTS (SELECT 1 FROM stk_stocks.spec_in WHERE id_purchase_spec = OLD.id)) THEN
+            RAISE EXCEPTION 'Невозможно удалить принятую строку спецификации!';
+        END IF;
+        RETURN OLD;
     END IF;
-    RETURN OLD;
+    IF OLD.state = 2 AND NEW.state <> 2
+       AND (NEW.state <> 1 OR EXISTS (SELECT 1 FROM stk_stocks.spec_in WHERE id_purchase_spec = OLD.id AND accept)) THEN
+        RAISE EXCEPTION 'Строка заявки на закупку уже на складе: вернуть её в «%» нельзя.',
+            CASE WHEN NEW.state = 1 THEN 'Закупка' ELSE 'Оформление' END;
+    END IF;
+    RETURN NEW;
 END $$;
-CREATE TRIGGER purchase_spec_keeps_taken BEFORE DELETE ON stk_purchase.purchase_spec
+CREATE TRIGGER purchase_spec_keeps_taken BEFORE DELETE OR UPDATE OF state ON stk_purchase.purchase_spec
     FOR EACH ROW EXECUTE FUNCTION stk_purchase.purchase_spec_keeps_taken();
+
+-- An accepted shift record (ok) is what the line's receipt and the pay were counted from: it is
+-- not changed, taken back or deleted. Only the acceptor and full-rights groups accept (the
+-- journal's "Принять"); the finished-goods receipt marks the records of the line it receives,
+-- whoever receives it.
+CREATE FUNCTION accounts_dep.smena_keeps_accepted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' AND OLD.ok = 'ok' THEN
+        IF TG_OP = 'DELETE' THEN
+            RAISE EXCEPTION 'Запись журнала уже принята: удалить её нельзя.';
+        END IF;
+        IF NEW IS DISTINCT FROM OLD THEN
+            RAISE EXCEPTION 'Запись журнала уже принята: изменить её нельзя.';
+        END IF;
+        RETURN NEW;
+    END IF;
+    IF TG_OP <> 'DELETE' AND NEW.ok = 'ok' AND NOT accounts_dep.may_accept()
+       AND NOT EXISTS (SELECT 1 FROM mnf_app.app_spec a WHERE a.id = NEW.id_doc_item AND a.accept_stock = 2) THEN
+        RAISE EXCEPTION 'Недостаточно прав: принимать записи журнала производства могут только приёмщики и пользователи с полными правами.';
+    END IF;
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+END $$;
+CREATE TRIGGER smena_keeps_accepted BEFORE INSERT OR UPDATE OR DELETE ON accounts_dep.smena
+    FOR EACH ROW EXECUTE FUNCTION accounts_dep.smena_keeps_accepted();

@@ -53,16 +53,30 @@ BEGIN
 
     -- Views are read, never written: what "ALL TABLES" granted on them is taken back, and each
     -- checks the caller's rights on the tables behind it (also in a database made before its
-    -- views said so). No function lends its owner's rights either.
+    -- views said so). No function lends its owner's rights either, but for the integrity
+    -- triggers that hold a row the caller may not write for the moment of a check
+    -- (55_integrity.sql): a trigger function with its search path pinned (which an older
+    -- database, or a backup of one, may hold without its owner's rights: given back here). A
+    -- trigger fires whoever may call its function; nobody may call these, so nobody can hang
+    -- them on a table of his own (a temporary one) to take those locks at will.
     FOR r IN SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
               WHERE c.relkind = 'v' AND n.nspname = ANY (all_schemas) LOOP
         EXECUTE format('ALTER VIEW %I.%I SET (security_invoker = true)', r.nspname, r.relname);
         EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER ON %I.%I FROM PUBLIC, '
                        'plenor_readonly, plenor_acceptor, plenor_user, plenor_full', r.nspname, r.relname);
     END LOOP;
-    FOR r IN SELECT p.oid::regprocedure AS f FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
-              WHERE p.prosecdef AND n.nspname = ANY (all_schemas) LOOP
-        EXECUTE format('ALTER FUNCTION %s SECURITY INVOKER', r.f);
+    FOR r IN SELECT p.oid::regprocedure AS f,
+                    p.prorettype = 'trigger'::regtype AND array_to_string(p.proconfig, ',') LIKE '%search_path=%' AS kept
+               FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+              WHERE n.nspname = ANY (all_schemas)
+                AND (p.prosecdef OR p.prorettype = 'trigger'::regtype AND array_to_string(p.proconfig, ',') LIKE '%search_path=%') LOOP
+        IF r.kept THEN
+            EXECUTE format('ALTER FUNCTION %s SECURITY DEFINER', r.f);
+            EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC, plenor_readonly, plenor_acceptor, plenor_user, '
+                           'plenor_full', r.f);
+        ELSE
+            EXECUTE format('ALTER FUNCTION %s SECURITY INVOKER', r.f);
+        END IF;
     END LOOP;
 
     GRANT INSERT, UPDATE, DELETE ON ver TO plenor_full;

@@ -197,7 +197,8 @@ INSERT INTO accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smen
     (8,  12, 14, 180,  6, 0, '2026-11-30', 1, 6, 8,  'no', 10, 3, 5);
 -- booked in the timesheet as the shift entry books them
 SELECT accounts_dep.book_h_tabel(w_id, data, smena)
-  FROM (SELECT DISTINCT w_id, data, smena FROM accounts_dep.smena ORDER BY w_id, data, smena) cells;
+  FROM (SELECT DISTINCT w_id, data, smena FROM accounts_dep.smena) cells
+ ORDER BY w_id, date_trunc('month', data), smena, data;
 INSERT INTO stk_stocks.stock_in (id, date_in, id_accomp_doc, id_jur_pers, id_department) VALUES
     (3, '2026-11-30', '0', 6, 9);
 SELECT setval('stk_stocks.stock_in_id_seq', 3);

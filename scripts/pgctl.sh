@@ -9,7 +9,7 @@
 # Clients connect over TCP to 127.0.0.1:PORT or through the socket in DIR; both ask for a
 # password. The superuser's (random, made at init) is in DIR/pgpass, readable by its owner only:
 # the scripts point PGPASSFILE at it. The socket folder is open to the server's own user only,
-# and the superuser connects only through it. Every other login reaches only the database hba
+# and the superuser connects only through it (over TCP it is refused, to any database). Every other login reaches only the database hba
 # names (the enterprise's; "all" for the throwaway test server, whose tests create databases).
 # Nobody replicates.
 set -euo pipefail
@@ -29,6 +29,7 @@ write_hba() {  # DB|all
 # Written by scripts/pgctl.sh (pgctl.sh hba DIR DB|all); every connection gives a password.
 # TYPE  DATABASE  USER      ADDRESS        METHOD
 local   all       postgres                 scram-sha-256
+host    all       postgres  all            reject
 local   $1  all                      scram-sha-256
 host    $1  all       127.0.0.1/32   scram-sha-256
 host    $1  all       ::1/128        scram-sha-256

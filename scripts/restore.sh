@@ -7,7 +7,11 @@
 # the existing database as it was. The roles of the site configuration are made
 # (scripts/dbinit.sh --roles) and the access groups' grants applied anew (schema/60_grants.sql),
 # so a backup restores on another machine too. Close the workstations first: a database in use
-# is not replaced.
+# is not replaced. Before the existing database is saved it is closed to the logins' new
+# connections (the superuser's scripts still reach it), so nothing written after its last backup
+# is lost with it; refused, or failing, it is opened again as it was.
+# The backup is read in the superuser's session (as sys, but an archive can leave that role):
+# restore only backups of your own, which backup.sh keeps readable by you only.
 set -euo pipefail
 me=restore
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +25,14 @@ conf=${PLENOR_SITE_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/plenor-erp/site.ini
 . "$root/scripts/embedded.sh"
 trap stop_if_started EXIT
 
+# connections to the database other than this script's own
+open_connections() {
+  admin -d postgres -tAc "SELECT count(*) FROM pg_stat_activity WHERE datname = '$db' AND pid <> pg_backend_pid()"
+}
+refuse_open() {  # COUNT
+  echo "restore: $1 connection(s) to $db are open; close the workstations first. Nothing was changed." >&2
+}
+
 exists=$(admin -d postgres -tAc "SELECT count(*) FROM pg_database WHERE datname = '$db'")
 if [ "$exists" != 0 ]; then
   if [ "$replace" != "--replace" ]; then
@@ -28,14 +40,19 @@ if [ "$exists" != 0 ]; then
     echo "restore: to replace it with the backup (it is saved first), run: scripts/restore.sh $file --replace" >&2
     exit 1
   fi
-  open=$(admin -d postgres -tAc "SELECT count(*) FROM pg_stat_activity WHERE datname = '$db'")
-  [ "$open" = 0 ] || { echo "restore: $open connection(s) to $db are open; close the workstations first. Nothing was changed." >&2; exit 1; }
+  open=$(open_connections)
+  [ "$open" = 0 ] || { refuse_open "$open"; exit 1; }
 fi
 
 "$root/scripts/dbinit.sh" "$dir" "$port" "$db" "$conf" --roles
 new=${db}_restoring
 admin -d postgres -c "DROP DATABASE IF EXISTS \"$new\"" -c "CREATE DATABASE \"$new\" OWNER sys TEMPLATE template0 ENCODING 'UTF8'"
-cleanup() { admin -d postgres -c "DROP DATABASE IF EXISTS \"$new\"" >/dev/null 2>&1 || true; stop_if_started; }
+limit=""
+reopen() {  # the existing database as it was before it was closed
+  [ -z "$limit" ] || admin -d postgres -c "ALTER DATABASE \"$db\" CONNECTION LIMIT $limit" >/dev/null 2>&1 || true
+  limit=""
+}
+cleanup() { reopen; admin -d postgres -c "DROP DATABASE IF EXISTS \"$new\"" >/dev/null 2>&1 || true; stop_if_started; }
 trap cleanup EXIT
 # everything owned by sys as before; the grants are the access groups' own, made anew below
 pg_restore -h "$dir" -p "$port" -U postgres --role=sys --no-owner --no-privileges --exit-on-error \
@@ -48,8 +65,20 @@ if [ -n "$made_from" ]; then
 fi
 
 if [ "$exists" != 0 ]; then
-  PLENOR_PG_DIR="$dir" PLENOR_DB="$db" "$root/scripts/backup.sh"
-  admin -d postgres -c "DROP DATABASE \"$db\""
+  # closed to the logins before its last backup: what a workstation wrote is in that backup, and
+  # no workstation comes in between (the limit does not hold the superuser, who saves it)
+  limit=$(admin -d postgres -tAc "SELECT datconnlimit FROM pg_database WHERE datname = '$db'")
+  admin -d postgres -c "ALTER DATABASE \"$db\" CONNECTION LIMIT 0" >/dev/null
+  sleep 1  # a connection let in just before is listed by now
+  open=$(open_connections)
+  [ "$open" = 0 ] || { refuse_open "$open"; exit 1; }
+  PLENOR_PG_DIR="$dir" PLENOR_DB="$db" "$root/scripts/backup.sh" \
+    || { echo "restore: saving $db before replacing it failed; nothing was changed." >&2; exit 1; }
+  if ! admin -d postgres -c "DROP DATABASE \"$db\"" >/dev/null 2>&1; then
+    echo "restore: a connection to $db came in while it was saved; it was saved but not replaced. Nothing was changed." >&2
+    exit 1
+  fi
+  limit=""
 fi
 admin -d postgres -c "ALTER DATABASE \"$new\" RENAME TO \"$db\""
 trap stop_if_started EXIT

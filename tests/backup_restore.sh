@@ -6,12 +6,13 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 : "${PLENOR_TEST_SOCKET:?run through scripts/test.sh}" "${PLENOR_TEST_PGPORT:?}" "${PLENOR_SITE_CONFIG:?}"
 work=$(mktemp -d /tmp/plenor-backup.XXXXXX)
+chmod 755 "$work"  # another account reaches the shared folders below
 db=plenor_bk_$$
 export PLENOR_PG_DIR=$PLENOR_TEST_SOCKET PLENOR_DB=$db HOME=$work/home PGPASSFILE=$PLENOR_TEST_SOCKET/pgpass
 export PGOPTIONS="-c client_min_messages=warning"
 admin() { psql -X -q -v ON_ERROR_STOP=1 -h "$PLENOR_TEST_SOCKET" -p "$PLENOR_TEST_PGPORT" -U postgres "$@"; }
 cleanup() {
-  for d in "$db" "${db}_copy" "${db}_restoring"; do admin -d postgres -c "DROP DATABASE IF EXISTS $d WITH (FORCE)" >/dev/null 2>&1; done
+  for d in "$db" "${db}_copy" "${db}_restoring" "${db}_saved"; do admin -d postgres -c "DROP DATABASE IF EXISTS $d WITH (FORCE)" >/dev/null 2>&1; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,6 +57,30 @@ check "the backup is readable by its owner only" same "file mode" "$(stat -c %a 
 check "its folder is entered by its owner only" same "folder mode" "$(stat -c %a "$HOME/plenor-erp-backups")" 700
 check "a named file is never overwritten" bash -c "! '$root/scripts/backup.sh' '$file' 2>/dev/null"
 
+# into folders others share: another account's traps under the names a backup could take are
+# never written or followed; a folder others may change is refused; an existing folder keeps its mode
+other=""
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then other="runuser -u nobody --"; fi
+shared=$work/shared open=$work/open
+mkdir -m 1777 "$shared"; mkdir -m 777 "$open"; chmod 1777 "$shared"; chmod 777 "$open"
+$other sh -c "echo theirs >'$shared/victim'; : >'$shared/a.dump.part'; chmod 666 '$shared/a.dump.part';
+              ln -s '$shared/victim' '$shared/b.dump.part'; ln -s '$shared/victim' '$shared/c.dump'"
+check "a backup into a shared folder beside others' .part files" "$root/scripts/backup.sh" "$shared/a.dump" >/dev/null 2>&1
+"$root/scripts/backup.sh" "$shared/b.dump" >/dev/null 2>&1
+check "it is the backup, its owner's only" same "shared backup" "$(stat -c %a "$shared/a.dump")/$(pg_restore -l "$shared/a.dump" >/dev/null 2>&1 && echo dump)" 600/dump
+check "a pre-made .part file is not written" same ".part" "$(stat -c %s "$shared/a.dump.part")" 0
+check "a .part link is not followed" same "victim" "$(cat "$shared/victim")" theirs
+check "a name taken by a link is refused" bash -c "! '$root/scripts/backup.sh' '$shared/c.dump' 2>/dev/null"
+check "and the link is not followed" same "victim after" "$(cat "$shared/victim")" theirs
+check "no file of ours is left behind" same "leftovers" "$(find "$shared" -user "$(id -u)" -name '.*' | wc -l)" 0
+check "a folder others may change is refused" bash -c "PLENOR_BACKUP_DIR='$open' '$root/scripts/backup.sh' 2>&1 | grep -q 'other accounts may change the folder'"
+check "and nothing is written there" same "open folder" "$(ls -A "$open" | wc -l)" 0
+check "a named file there too" bash -c "! '$root/scripts/backup.sh' '$open/x.dump' 2>/dev/null && [ ! -e '$open/x.dump' ]"
+PLENOR_BACKUP_DIR=$shared "$root/scripts/backup.sh" >/dev/null 2>&1
+check "an existing shared folder keeps its mode" same "shared mode" "$(stat -c %a "$shared")" 1777
+check "and holds the dated backup" test "$(ls "$shared"/"$db"-*.dump 2>/dev/null | wc -l)" = 1
+check "a folder's mode is left as it is" same "open mode" "$(stat -c %a "$open")" 777
+
 clear_operational
 cleared=$(snapshot "$db")
 check "clearing emptied something" test "$cleared" != "$before"
@@ -85,6 +110,48 @@ check "the database says which schema made it" same "comment" \
 check "dates are read day first again" same "datestyle" "$(admin -d "$db" -tAc "SHOW datestyle")" "ISO, DMY"
 check "an acceptor works in it" same "acceptor" \
   "$(PGPASSWORD=acc1pw psql -X -h 127.0.0.1 -p "$PLENOR_TEST_PGPORT" -U acc1 -d "$db" -tAc "SELECT count(*) > 0 FROM stk_stocks.stock_in")" t
+
+# A workstation writing all along a replacing restore: a connection open at the last moment is
+# refused in the script's words (the database opened again), and whatever the workstation was
+# told is committed is in the database or in its backup made before it was replaced.
+ws_log=$work/ws.log
+: >"$ws_log"
+(
+  n=0
+  while [ ! -e "$work/ws.stop" ]; do
+    n=$((n + 1))
+    PGPASSWORD=acc1pw PGCONNECT_TIMEOUT=3 psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$PLENOR_TEST_PGPORT" -U acc1 -d "$db" \
+      -c "insert into mnf_app.app_doc(id_jur_person, m_id) values (1, $((900000 + n)))" >/dev/null 2>&1 && echo $((900000 + n)) >>"$ws_log"
+    sleep 0.1
+  done
+) &
+ws=$!
+replaced="" tries=0
+while [ -z "$replaced" ] && [ "$tries" -lt 6 ]; do
+  tries=$((tries + 1))
+  sleep 0.5
+  if "$root/scripts/restore.sh" "$file" --replace >/dev/null 2>"$work/restore.err"; then
+    replaced=1
+  else
+    check "a refusal in the script's words (try $tries)" grep -q "^restore: .*connection(s) to $db are open\|^restore: a connection to $db came in" "$work/restore.err"
+    check "no server error reaches the user (try $tries)" bash -c "! grep -q 'ERROR\|being accessed' '$work/restore.err'"
+    check "the database is opened again (try $tries)" same "limit" "$(admin -d postgres -tAc "SELECT datconnlimit FROM pg_database WHERE datname = '$db'")" -1
+  fi
+done
+sleep 0.5
+touch "$work/ws.stop"
+wait "$ws"
+check "a restore goes through beside a working workstation (in $tries tries)" test -n "$replaced"
+saved=$(ls -t "$HOME"/plenor-erp-backups/"$db"-*.dump | head -1)
+PLENOR_DB=${db}_saved "$root/scripts/restore.sh" "$saved" >/dev/null || { echo "FAIL: the saved database does not restore"; exit 1; }
+committed=$(sort -u "$ws_log" | tr '\n' ',' | sed 's/,$//')
+lost=$( { admin -d "$db" -tAc "SELECT m_id FROM mnf_app.app_doc WHERE m_id >= 900000";
+          admin -d "${db}_saved" -tAc "SELECT m_id FROM mnf_app.app_doc WHERE m_id >= 900000"; } | sort -u \
+        | comm -13 - <(sort -u "$ws_log") | wc -l)
+check "no committed write is lost ($(wc -l <"$ws_log") committed)" same "lost writes" "$lost" 0
+check "the workstation wrote before the restore" test -n "$committed"
+echo "backup_restore: the workstation committed $(wc -l <"$ws_log") writes beside $tries restore(s), the last one replacing"
+admin -d postgres -c "DROP DATABASE IF EXISTS ${db}_saved WITH (FORCE)" >/dev/null 2>&1
 
 # into a new database of another name
 PLENOR_DB=${db}_copy "$root/scripts/restore.sh" "$file" >/dev/null || { echo "FAIL: the restore into a new database failed"; exit 1; }

@@ -55,7 +55,10 @@ for login in $logins; do
     expect refused "$login logs into $other" tcp "$login" "$pw" "$other"
   done
 done
-expect refused "the superuser over TCP" env PGPASSFILE="$work/pg/pgpass" psql -X -w -h 127.0.0.1 -p "$port" -U postgres -d postgres -c "select 1"
+for other in postgres plenor_erp template1; do
+  expect refused "the superuser over TCP into $other" env PGPASSFILE="$work/pg/pgpass" psql -X -w -h 127.0.0.1 -p "$port" -U postgres -d "$other" -c "select 1"
+done
+expect ok "the superuser through the socket" env PGPASSFILE="$work/pg/pgpass" psql -X -w -h "$work/pg" -p "$port" -U postgres -d plenor_erp -c "select 1"
 expect refused "a physical replication connection" env PGPASSFILE="$work/pg/pgpass" PGPASSWORD="$(ini database sys_password)" \
   psql -X -w "host=127.0.0.1 port=$port user=sys dbname=plenor_erp replication=true" -c "IDENTIFY_SYSTEM"
 expect refused "a logical replication connection" env PGPASSWORD="$(ini database sys_password)" \

@@ -1,6 +1,8 @@
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "catalogue/operations.h"
+#include "catalogue/processes.h"
 #include "core/errors.h"
 #include "directories/contractors.h"
 #include "directories/departments.h"
@@ -11,6 +13,7 @@
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "ui/lookups.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,6 +27,9 @@
 #include <QtTest>
 #include <QThread>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // What a trusted multi-user system must also do: rights the server enforces, two workstations on
 // one row, bounded waits on locks, a lost COMMIT told as such, data that comes back as it went in.
@@ -190,6 +196,9 @@ private slots:
         QTest::newRow("acceptor adds a contractor") << "acc1" << "acc1pw"
             << "insert into cmn_contractor.jur_person(s_caption) values ('x')" << false;
         QTest::newRow("acceptor enters an order") << "acc1" << "acc1pw" << "insert into mnf_app.app_doc(id_jur_person) values (1)" << true;
+        // the line holds its process through a trigger with its owner's rights
+        QTest::newRow("acceptor enters an order line") << "acc1" << "acc1pw"
+            << "insert into mnf_app.app_spec(id_app_doc, id_ii, cnt, id_gds) values (1, 12, 1, 3)" << true;
         QTest::newRow("acceptor moves a cost price") << "acc1" << "acc1pw"
             << "update cmn_inventory_items.inventory_items set cost_price = cost_price" << true;
         QTest::newRow("acceptor renames an item") << "acc1" << "acc1pw"
@@ -286,6 +295,14 @@ private slots:
             "and not (p.prorettype = 'trigger'::regtype and array_to_string(p.proconfig, ',') like '%search_path=%')"));
         if (!definers.isEmpty())
             failures << QStringLiteral("functions with their owner's rights: ") + definers;
+        // the integrity triggers that keep them fire for everyone but nobody may call them (nor
+        // hang them on a table of his own)
+        const QString kept = one(QStringLiteral(
+            "select count(*)::text || ' ' || coalesce(string_agg(p.oid::regprocedure::text, ', ') filter (where "
+            "has_function_privilege('%1', p.oid, 'EXECUTE')), '') from pg_proc p join pg_namespace n on n.oid = "
+            "p.pronamespace where p.prosecdef and n.nspname not in ('pg_catalog', 'information_schema')").arg(login));
+        if (kept != QStringLiteral("2 "))
+            failures << QStringLiteral("trigger functions with their owner's rights (count, callable): ") + kept;
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
@@ -335,6 +352,42 @@ private slots:
             << "select count(*) from stk_purchase.purchase_spec where state=0";
         QTest::newRow("purchase request with a taken line, with its lines") << ""
             << "delete from stk_purchase.purchase_doc where id=1" << "" << "select count(*) from stk_purchase.purchase_spec";
+        // a state set back first, or what hangs on a line entered again
+        QTest::newRow("order line in work set back to entered, then deleted") << ""
+            << "update mnf_app.app_spec set state=0 where id=4; delete from mnf_app.app_spec where id=4"
+            << "Строку спецификации № 4 нельзя вернуть во введённые: по ней есть записи журнала производства."
+            << "select count(*) from mnf_app.app_spec where id=4 and state=3";
+        const QString reserved = QStringLiteral(
+            "update mnf_app.app_spec set state=1, accept=true where id=1;"
+            "insert into stk_stocks.spec_out(id_gds, id_stock_res, cnt_gds, price, id_app_doc, id_app_spec) values (8, 8, 80, 0, 1, 1);"
+            "update stk_stocks.stock set reserve=80 where id_ii=8");
+        QTest::newRow("order of a reserved line set back to entered, then deleted") << reserved
+            << "update mnf_app.app_spec set state=0, accept=false where id_app_doc=1; delete from mnf_app.app_doc where id=1"
+            << "Строку спецификации № 1 нельзя вернуть во введённые: по ней есть резерв ТМЦ на складе."
+            << "select count(*) from stk_stocks.spec_out where id_app_spec=1";
+        const QString tasks = QStringLiteral("insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) "
+                                             "values (1, 3, 6, 20, 1)");
+        QTest::newRow("entered line with work tasks") << tasks << "delete from mnf_app.app_spec where id=1"
+            << "Невозможно удалить принятую в работу строку спецификации!" << "select count(*) from mnf_app.app_spec where id=1";
+        QTest::newRow("order of an entered line with work tasks") << tasks << "delete from mnf_app.app_doc where id=1" << orderKept
+            << "select count(*) from mnf_app.app_spec where id=1";
+        const QString onStock = QStringLiteral(
+            "update stk_purchase.purchase_spec set state=2 where state=1;"
+            "insert into stk_stocks.spec_in(id_stock_in, id_gds, id_msm, cnt_gds, price, id_purchase_spec) "
+            "select 2, id_gds, 2, cnt, gds_price, id from stk_purchase.purchase_spec where state=2");
+        QTest::newRow("purchase line on stock set back to drawn up, then deleted") << onStock
+            << "update stk_purchase.purchase_spec set state=0 where state=2; delete from stk_purchase.purchase_spec where state=0"
+            << "Строка заявки на закупку уже на складе: вернуть её в «Оформление» нельзя."
+            << "select count(*) from stk_purchase.purchase_spec";
+        QTest::newRow("purchase line on stock set back step by step, then deleted") << onStock
+            << "update stk_purchase.purchase_spec set state=1 where state=2; update stk_purchase.purchase_spec set state=0 where "
+               "state=1; delete from stk_purchase.purchase_spec where state=0"
+            << lineKept << "select count(*) from stk_purchase.purchase_spec";
+        QTest::newRow("purchase line accepted on stock set back") << onStock + QStringLiteral(
+            "; update stk_stocks.spec_in set accept=true where id_purchase_spec is not null")
+            << "update stk_purchase.purchase_spec set state=1 where state=2"
+            << "Строка заявки на закупку уже на складе: вернуть её в «Закупка» нельзя."
+            << "select count(*) from stk_purchase.purchase_spec where state=2";
     }
     void deleteRulesHoldInTheServer()
     {
@@ -357,6 +410,65 @@ private slots:
         } else {
             QCOMPARE(sh->lastText(), refusal);
             QCOMPARE(count(counted), before);
+        }
+    }
+
+    // An accepted shift record is kept whoever writes: not changed, taken back or deleted; only
+    // the acceptor and full-rights groups accept (the journal's "Принять"), and a finished-goods
+    // receipt marks the records of the line it receives whoever receives it. On the demo
+    // enterprise: records 1 and 2 accepted (their line received), 3 to 5 not.
+    void acceptedShiftRecordsAreKept_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal");  // the message's beginning; empty when allowed
+        const QString changed = QStringLiteral("Запись журнала уже принята: изменить её нельзя.");
+        const QString deleted = QStringLiteral("Запись журнала уже принята: удалить её нельзя.");
+        const QString noRight = QStringLiteral("Недостаточно прав: принимать записи журнала производства могут только приёмщики "
+                                               "и пользователи с полными правами.");
+        const struct {
+            const char *group, *login, *password;
+        } groups[] = {{"acceptor", "acc1", "acc1pw"}, {"ordinary", "plain", "plain1"}, {"full", "chief", "chief1"}};
+        for (const auto &g : groups) {
+            auto row = [&](const char *what, const QString &statement, const QString &refusal) {
+                QTest::addRow("%s: %s", g.group, what) << g.login << g.password << statement << refusal;
+            };
+            row("changes an accepted record", QStringLiteral("update accounts_dep.smena set time=1, kol_vo=100 where ok='ok'"), changed);
+            row("takes an acceptance back", QStringLiteral("update accounts_dep.smena set ok='no' where ok='ok'"), changed);
+            row("deletes an accepted record", QStringLiteral("delete from accounts_dep.smena where ok='ok'"), deleted);
+            row("changes a record not accepted", QStringLiteral("update accounts_dep.smena set time=9 where id=3"), QString());
+            const bool accepts = qstrcmp(g.group, "ordinary") != 0;
+            row("accepts a record", QStringLiteral("select accounts_dep.smena__accept_row_hwo(3)"), accepts ? QString() : noRight);
+            row("marks a record accepted", QStringLiteral("update accounts_dep.smena set ok='ok' where id=3"), accepts ? QString() : noRight);
+            row("receives a line, marking its records", QStringLiteral("update mnf_app.app_spec set accept_stock=2 where id=5; "
+                                                                       "update accounts_dep.smena set ok='ok' where id_doc_item=5"),
+                QString());
+        }
+        QTest::newRow("read-only: accepts a record") << "viewer" << "viewer1" << "select accounts_dep.smena__accept_row_hwo(3)"
+                                                     << "Недостаточно прав";
+    }
+    void acceptedShiftRecordsAreKept()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        db = std::make_unique<TestDb>(TestDb::demo());
+        const QString records = QStringLiteral("select string_agg(id||':'||ok||':'||time||':'||kol_vo::float8, ' ' order by id) from "
+                                               "accounts_dep.smena");
+        const QString before = one(records);
+        QVERIFY(before.startsWith(QStringLiteral("1:ok:8:12 2:ok:8:12 3:no:8:6 ")));
+        TDataModule6 as(nullptr, QStringLiteral("as_group"));
+        QVERIFY2(as.openConnection(testenv::connString(db->name(), login, password)), qPrintable(as.lastConnectError()));
+        const bool ok = userAction(as, [&] { as.execute(sql::Sql::stored(statement)); });
+        QVERIFY2(ok == refusal.isEmpty(), qPrintable(sh->lastText()));
+        if (!ok) {
+            QCOMPARE(sh->messages.size(), 1);
+            QVERIFY2(sh->lastText().startsWith(refusal), qPrintable(sh->lastText()));
+            QCOMPARE(one(records), before);
+        } else {
+            QVERIFY(one(records) != before);
         }
     }
 
@@ -579,6 +691,58 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where s_caption='Альфа'")), 1);
     }
 
+    // The process editor: after its own header save changed the product (and so rewrote its
+    // operations), an operation it then changes is its own to save; a colleague's change of that
+    // operation in between is still told, and the colleague's price stays.
+    void processEditorKnowsItsOwnSaves_data()
+    {
+        QTest::addColumn<bool>("productChanged");
+        QTest::addColumn<bool>("colleague");  // a colleague changed the operation before "Записать"
+        QTest::newRow("own product change, then an operation") << true << false;
+        QTest::newRow("own product change, then a colleague's operation") << true << true;
+        QTest::newRow("a colleague's operation") << false << true;
+        QTest::newRow("nothing in between") << false << false;
+    }
+    void processEditorKnowsItsOwnSaves()
+    {
+        QFETCH(bool, productChanged);
+        QFETCH(bool, colleague);
+        makeMain();
+        db->exec(QStringLiteral(
+            "insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm) values (1,'Лист',0,1),(2,'Рама',2,4),(3,'Полка',2,4);"
+            "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (1,2,'ТП',1);"
+            "insert into mnf_operation.operation_type(id, s_caption) values (1,'Резка');"
+            "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) values "
+            "(1,1,0,10,2,1,1),(2,1,0,20,2,1,2)"));
+        TForm4 *list = w<TForm4>();
+        openList(list);
+        QVERIFY(list->dataset().locate(QStringLiteral("id"), 1));
+        inside<TForm33>(*sh, [&](TForm33 *e) {
+            if (productChanged) {
+                e->ii_id = 3;
+                e->EditProduct->setText(QStringLiteral("Полка"));
+                sh->answers << true;
+                e->SaveButtonClick();
+            }
+            if (colleague)
+                db->exec(QStringLiteral("update mnf_operation.operation set price=15 where id=1"));
+            QVERIFY(dm().operation.locate(QStringLiteral("id"), 1));
+            inside<TForm10>(*sh, [](TForm10 *o) {
+                o->Edit3->setText(QStringLiteral("12"));
+                o->Button1Click();
+            });
+            e->Button2Click();
+        });
+        list->Button2Click();
+        QCOMPARE(sh->messages.size(), colleague ? 1 : 0);
+        if (colleague)
+            QVERIFY2(sh->lastText().contains(QStringLiteral("изменил другой пользователь")), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select price::float8||'/'||id_inventory_items from mnf_operation.operation where id=1")),
+                 QStringLiteral("%1/%2").arg(colleague ? 15 : 12).arg(productChanged ? 3 : 2));
+        QCOMPARE(one(QStringLiteral("select id_inventory_items from mnf_proc_tech.proc_tech where id=1")),
+                 QString::number(productChanged ? 3 : 2));
+    }
+
     // A row another session holds ends in a message within the lock timeout, and nothing changes.
     void heldRowLockEndsInAMessage()
     {
@@ -715,20 +879,31 @@ private slots:
 
     void siteFileOpenToOthersIsWarnedOnce_data()
     {
-        QTest::addColumn<int>("others");  // what others may do besides its owner's read and write
+        QTest::addColumn<int>("others");   // what others may do besides its owner's read and write
+        QTest::addColumn<int>("folder");   // the folder's mode
+        QTest::addColumn<bool>("foreign");  // the file belongs to another account
         QTest::addColumn<QString>("may");  // the warning's words, empty when none
-        QTest::newRow("readable by others") << int(QFile::ReadGroup | QFile::ReadOther) << "могут читать";
-        QTest::newRow("readable by the group") << int(QFile::ReadGroup) << "могут читать";
-        QTest::newRow("writable by others") << int(QFile::WriteOther) << "могут изменять";
-        QTest::newRow("writable by the group") << int(QFile::WriteGroup) << "могут изменять";
-        QTest::newRow("readable and writable by others") << int(QFile::ReadOther | QFile::WriteOther)
-                                                         << "могут читать и изменять";
-        QTest::newRow("owner only") << 0 << "";
+        QTest::addColumn<bool>("folderNamed");  // the warning names the folder
+        QTest::newRow("readable by others") << int(QFile::ReadGroup | QFile::ReadOther) << 0700 << false << "могут читать" << false;
+        QTest::newRow("readable by the group") << int(QFile::ReadGroup) << 0700 << false << "могут читать" << false;
+        QTest::newRow("writable by others") << int(QFile::WriteOther) << 0700 << false << "могут изменять" << false;
+        QTest::newRow("writable by the group") << int(QFile::WriteGroup) << 0700 << false << "могут изменять" << false;
+        QTest::newRow("readable and writable by others") << int(QFile::ReadOther | QFile::WriteOther) << 0700 << false
+                                                         << "могут читать и изменять" << false;
+        QTest::newRow("owner only") << 0 << 0700 << false << "" << false;
+        QTest::newRow("owner only, in a folder others may read") << 0 << 0755 << false << "" << false;
+        QTest::newRow("owner only, in a folder anyone may write") << 0 << 0777 << false << "могут изменять" << true;
+        QTest::newRow("owner only, in a folder the group may write") << 0 << 0770 << false << "могут изменять" << true;
+        QTest::newRow("owner only, in a shared folder with the sticky bit") << 0 << 01777 << false << "" << false;
+        QTest::newRow("another account's file") << 0 << 0700 << true << "могут изменять" << false;
     }
     void siteFileOpenToOthersIsWarnedOnce()
     {
         QFETCH(int, others);
+        QFETCH(int, folder);
+        QFETCH(bool, foreign);
         QFETCH(QString, may);
+        QFETCH(bool, folderNamed);
         const bool open = !may.isEmpty();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("site.ini"));
@@ -737,12 +912,16 @@ private slots:
         f.write("[database]\nsys_password=x\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::Permissions(others));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(folder)) == 0);
+        if (foreign && ::chown(QFile::encodeName(path).constData(), 65534, gid_t(-1)) != 0)
+            QSKIP("cannot give the file to another account here");
         TForm1 m(SiteConfig::fromFile(path), {}, QString());
         QCOMPARE(sh->messages.size(), open ? 1 : 0);
         if (open) {
             QCOMPARE(sh->messages.first().caption, QStringLiteral("Внимание"));
             QVERIFY(sh->lastText().contains(path));
             QVERIFY2(sh->lastText().contains(may + QStringLiteral(" другие пользователи")), qPrintable(sh->lastText()));
+            QCOMPARE(sh->lastText().contains(QStringLiteral("Папку %1 может изменять").arg(dir.path())), folderNamed);
         }
     }
 

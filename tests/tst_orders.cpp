@@ -372,32 +372,53 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec")), 0);
     }
 
-    // A planner reserving a line while its process is deleted: the line exists, so the delete is
-    // refused whichever goes first, and the reservation goes through.
+    // A planner reserving a line while a technologist takes its process away: deletes it, deletes
+    // its one operation, moves that to another process or leaves it without its type. The line
+    // exists, so each is refused whichever goes first, the reservation goes through and the line
+    // then launches with its task.
+    void processDeleteAgainstReservation_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        const QString used = QStringLiteral("используется в заявках в производство (№ 1)");
+        QTest::newRow("process deleted") << "delete from mnf_proc_tech.proc_tech where id=12"
+                                         << "Техпроцесс № 12 " + used + ": удалить его нельзя.";
+        QTest::newRow("its operation deleted") << "delete from mnf_operation.operation where id=6"
+                                               << "Операция № 1 — последняя в техпроцессе № 12, который " + used + ": удалить её нельзя.";
+        const QString kept = "Операция № 1 — последняя в техпроцессе № 12, который " + used
+                             + ": перенести её в другой техпроцесс или оставить без вида операции нельзя.";
+        QTest::newRow("its operation moved to another process") << "update mnf_operation.operation set id_proc_tech=13, orderby=5 where id=6" << kept;
+        QTest::newRow("its operation moved to no process") << "update mnf_operation.operation set id_proc_tech=0 where id_proc_tech=12" << kept;
+        QTest::newRow("its operation left without a type") << "update mnf_operation.operation set id_type=null where id=6" << kept;
+    }
     void processDeleteAgainstReservation()
     {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
         line(1, 301, QStringLiteral("4"), 200);
         stock(QStringLiteral("(1,200,6,0,7.5)"));
         for (int round = 0; round < 4; ++round) {
             orderflow::Reservation r;
-            QString reserveFailure, deleteFailure;
+            QString reserveFailure, changeFailure;
             auto reserve = [&](TDataModule6 &m) { r = orderflow::reserve(m, 1); };
-            auto remove = [](TDataModule6 &m) {
-                m.transaction([&] { m.execute(sql::Sql("delete from mnf_proc_tech.proc_tech where id=") << sql::key(12)); });
-            };
+            auto take = [change](TDataModule6 &m) { m.transaction([&] { m.execute(sql::Sql::stored(change)); }); };
             const QString both = QStringLiteral("select 1 from mnf_proc_tech.proc_tech pt, mnf_app.app_spec s where pt.id=12 and s.id=1 for update");
             if (round % 2 == 0)
-                testenv::race(db->name(), both, reserve, remove, &reserveFailure, &deleteFailure);
+                testenv::race(db->name(), both, reserve, take, &reserveFailure, &changeFailure);
             else
-                testenv::race(db->name(), both, remove, reserve, &deleteFailure, &reserveFailure);
+                testenv::race(db->name(), both, take, reserve, &changeFailure, &reserveFailure);
             QVERIFY2(reserveFailure.isEmpty(), qPrintable(reserveFailure));
             QVERIFY(r.reserved);
-            QVERIFY2(deleteFailure.contains(QStringLiteral("Техпроцесс № 12 используется в заявках в производство (№ 1)")),
-                     qPrintable(deleteFailure));
-            QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=12")), 1);
+            QCOMPARE(changeFailure, refusal);
+            QCOMPARE(one(QStringLiteral("select string_agg(id||':'||id_type||':'||orderby, ',') from mnf_operation.operation where "
+                                        "id_proc_tech=12")),
+                     QStringLiteral("6:1:1"));
             QCOMPARE(reserves(), QStringLiteral("1:200=6"));
-            db->exec(QStringLiteral("delete from stk_stocks.spec_out; update stk_stocks.stock set reserve=0;"
-                                    "update mnf_app.app_spec set state=0, accept=false"));
+            orderflow::chooseWarehouse(dm(), db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong(), 1);
+            QVERIFY(orderflow::launch(dm(), db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong()));
+            QCOMPARE(one(QStringLiteral("select string_agg(operation_id::text, ',') from mnf_proc_tech.tp_operation")), QStringLiteral("6"));
+            db->exec(QStringLiteral("delete from mnf_proc_tech.tp_operation; delete from stk_stocks.spec_out; "
+                                    "update stk_stocks.stock set reserve=0; update mnf_app.app_spec set state=0, accept=false"));
         }
     }
 
@@ -409,24 +430,30 @@ private slots:
         QTest::addColumn<QString>("action");  // line, order
         QTest::addColumn<bool>("chosen");     // the storekeeper moved the sheet's reserve to warehouse 2
         QTest::addColumn<int>("state");       // the line's state when its process went
+        QTest::addColumn<QString>("gone");    // process; operations: moved to another process or left without a type
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("message");
-        const QString line = QStringLiteral("Техпроцесс строки удалён: запустить её в работу нельзя.\nУдалить строку и снять резерв ТМЦ по ней?");
+        const QString line = QStringLiteral("У строки нет техпроцесса с операциями: запустить её в работу нельзя.\n"
+                                            "Удалить строку и снять резерв ТМЦ по ней?");
         const QString order = QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?\n"
-                                             "Резерв ТМЦ по строкам, техпроцесс которых удалён, будет снят.");
-        QTest::newRow("line") << "line" << false << 1 << line << "";
-        QTest::newRow("line, warehouse chosen") << "line" << true << 1 << line << "";
-        QTest::newRow("order") << "order" << false << 1 << order << "";
-        QTest::newRow("order, warehouse chosen") << "order" << true << 1 << order << "";
-        QTest::newRow("launched line stays") << "line" << true << 2 << "" << "Невозможно удалить принятую в работу строку спецификации!";
+                                             "Резерв ТМЦ по строкам, у которых нет техпроцесса с операциями, будет снят.");
+        for (const char *gone : {"process", "operations moved", "operations untyped"}) {
+            QTest::addRow("%s: line", gone) << "line" << false << 1 << gone << line << "";
+            QTest::addRow("%s: line, warehouse chosen", gone) << "line" << true << 1 << gone << line << "";
+            QTest::addRow("%s: order", gone) << "order" << false << 1 << gone << order << "";
+            QTest::addRow("%s: order, warehouse chosen", gone) << "order" << true << 1 << gone << order << "";
+        }
+        QTest::newRow("launched line stays") << "line" << true << 2 << "process" << ""
+                                             << "Невозможно удалить принятую в работу строку спецификации!";
         QTest::newRow("order of a launched line stays")
-            << "order" << true << 2 << "" << "У ордера есть принятые строки спецификации!\nУдаление невозможно.";
+            << "order" << true << 2 << "process" << "" << "У ордера есть принятые строки спецификации!\nУдаление невозможно.";
     }
     void strandedLineGivesItsReserveBack()
     {
         QFETCH(QString, action);
         QFETCH(bool, chosen);
         QFETCH(int, state);
+        QFETCH(QString, gone);
         QFETCH(QString, question);
         QFETCH(QString, message);
         line(1, 300, QStringLiteral("5"), 100, 400);  // 10 of sheet, 2.5 of paint
@@ -441,18 +468,28 @@ private slots:
         QCOMPARE(booked, chosen ? QStringLiteral("1:100=0 2:100=10 1:200=0 2:400=2.5") : QStringLiteral("1:100=10 2:100=0 1:200=0 2:400=2.5"));
         if (state == 2)
             QVERIFY(orderflow::launch(dm(), db->scalar(sheet + QStringLiteral("100")).toLongLong()));
-        // as data from before: the cabinet's sheet process gone under the line
-        db->exec(QStringLiteral("alter table mnf_proc_tech.proc_tech disable trigger proc_tech_not_in_use;"
-                                "delete from mnf_proc_tech.tp_operation; delete from mnf_proc_tech.proc_tech where id=10;"
-                                "alter table mnf_proc_tech.proc_tech enable trigger proc_tech_not_in_use"));
+        // as data from before: the cabinet's sheet process, or what launch could do of it, gone under the line
+        if (gone == QLatin1String("process"))
+            db->exec(QStringLiteral("alter table mnf_proc_tech.proc_tech disable trigger proc_tech_not_in_use;"
+                                    "delete from mnf_proc_tech.tp_operation; delete from mnf_proc_tech.proc_tech where id=10;"
+                                    "alter table mnf_proc_tech.proc_tech enable trigger proc_tech_not_in_use"));
+        else
+            db->exec(QStringLiteral("alter table mnf_operation.operation disable trigger operation_keeps_a_route;"
+                                    "update mnf_operation.operation set %1 where id_proc_tech=10;"
+                                    "alter table mnf_operation.operation enable trigger operation_keeps_a_route")
+                         .arg(gone == QLatin1String("operations moved") ? QStringLiteral("id_proc_tech=11, orderby=orderby+100")
+                                                                        : QStringLiteral("id_type=null")));
         if (state == 1 && chosen) {
             // launching tells what is wrong and what to do
             try {
                 orderflow::launch(dm(), db->scalar(sheet + QStringLiteral("100")).toLongLong());
                 QFAIL("launched without a process");
             } catch (const UserError &e) {
-                QCOMPARE(e.text(), QStringLiteral("Техпроцесс строки не найден: запустить её в работу нельзя. Строку можно "
-                                                  "удалить из заявки, резерв ТМЦ по ней будет снят."));
+                QCOMPARE(e.text(), gone == QLatin1String("process")
+                                       ? QStringLiteral("Техпроцесс строки не найден: запустить её в работу нельзя. Строку можно "
+                                                        "удалить из заявки, резерв ТМЦ по ней будет снят.")
+                                       : QStringLiteral("Нет опреаций!\nУ техпроцесса строки нет операций: запустить её в работу "
+                                                        "нельзя. Строку можно удалить из заявки, резерв ТМЦ по ней будет снят."));
             }
         }
         dm().app_doc.reopen();
@@ -565,6 +602,33 @@ private slots:
         QCOMPARE(one(QStringLiteral("select string_agg(id_app_doc||':'||cnt::float8, ' ' order by id) from mnf_app.app_spec "
                                     "where id_ii=200")),
                  QStringLiteral("%1:4 %2:4").arg(first, second));
+    }
+
+    // The acceptor group takes orders: a line entered through the service (its process held by
+    // the server's trigger, which the acceptor may not write) and a sub-order for a short blank.
+    void acceptorEntersLinesAndSubOrders()
+    {
+        TDataModule6 as(nullptr, QStringLiteral("as_acceptor"));
+        QVERIFY2(as.openConnection(testenv::connString(db->name(), QStringLiteral("acc1"), QStringLiteral("acc1pw"))),
+                 qPrintable(as.lastConnectError()));
+        QCOMPARE(as.scalar(sql::Sql("select current_user")).toString(), QStringLiteral("acc1"));
+        orderflow::NewLine shelf;
+        shelf.order = 1;
+        shelf.item = 301;
+        shelf.source = 200;
+        shelf.cnt = QStringLiteral("4");
+        shelf.price = QStringLiteral("10");
+        shelf.costPrice = QStringLiteral("0");
+        qint64 line = 0;
+        QVERIFY2(userAction(as, [&] { line = orderflow::addLine(as, shelf); }), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select id_ii||'/'||id_gds||'/'||cnt::float8||'/'||state from mnf_app.app_spec where id=%1").arg(line)),
+                 QStringLiteral("301/200/4/0"));
+        qint64 sub = 0;
+        QVERIFY2(userAction(as, [&] { sub = orderflow::createSubOrder(as, line); }), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select id_app_spec||'/'||s.id_ii||'/'||s.id_gds||'/'||s.cnt::float8 from mnf_app.app_doc d join "
+                                    "mnf_app.app_spec s on s.id_app_doc = d.id where d.id=%1").arg(sub)),
+                 QStringLiteral("%1/200/100/6").arg(line));
+        QVERIFY(sh->messages.isEmpty());
     }
 
     // Two planners reserving the last stock for two lines at once: one gets it, the other is
@@ -720,23 +784,66 @@ private slots:
         QCOMPARE(one(QStringLiteral("select state||'/'||gds_price::float8 from mnf_app.app_spec")), QStringLiteral("2/45"));
     }
 
+    // A launch whose line another workstation changed between reading the issue row and claiming
+    // the line (held uncommitted by a third session, then committed): told what happened.
+    void launchOfALineChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deleted") << "delete from stk_stocks.spec_out where id_app_spec=1; update mnf_app.app_spec set state=0, "
+                                    "accept=false where id=1; delete from mnf_app.app_spec where id=1"
+                                 << "Строку заявки удалил другой пользователь.";
+        QTest::newRow("launched") << "update mnf_app.app_spec set state=2 where id=1"
+                                  << "Строку уже запустили в работу (возможно, на другом рабочем месте).";
+        QTest::newRow("its reserve given back") << "delete from stk_stocks.spec_out where id_app_spec=1; update mnf_app.app_spec "
+                                                   "set state=0, accept=false where id=1"
+                                                << "Нет опреаций!";
+    }
+    void launchOfALineChangedMeanwhile()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        line(1, 301, QStringLiteral("4"), 200);
+        stock(QStringLiteral("(1,200,6,0,7.5)"));
+        QVERIFY(orderflow::reserve(dm(), 1).reserved);
+        db->exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out=id_stock_res"));
+        const qint64 row = db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong();
+        QString failure;
+        {
+            testenv::LockHolder other(db->name(), change);
+            std::thread t = testenv::workstation(db->name(), [&](TDataModule6 &m) { orderflow::launch(m, row); }, &failure);
+            QThread::msleep(600);  // the launch waits for the line by now
+            other.release();
+            t.join();
+        }
+        QCOMPARE(failure, message);
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.tp_operation")), 0);
+    }
+
     // --- work reset ---------------------------------------------------------------------------------
 
     void workResetRefusals_data()
     {
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("acceptStock");
+        QTest::addColumn<QString>("ok");  // the mark of the line's shift record; empty: none
         QTest::addColumn<QString>("message");
-        QTest::newRow("reserved, not launched") << 1 << 0 << "Очистить работы можно только у строки, запущенной в работу.";
-        QTest::newRow("received into stock") << 3 << 2 << "Строка уже принята на склад готовой продукции: работы по ней не очищаются.";
+        QTest::newRow("reserved, not launched") << 1 << 0 << "" << "Очистить работы можно только у строки, запущенной в работу.";
+        QTest::newRow("received into stock") << 3 << 2 << "" << "Строка уже принята на склад готовой продукции: работы по ней не очищаются.";
+        QTest::newRow("a record accepted") << 3 << 0 << "ok"
+                                           << "Работы по строке уже приняты (записи журнала отмечены «ok»): очистить их нельзя.";
     }
     void workResetRefusals()
     {
         QFETCH(int, state);
         QFETCH(int, acceptStock);
+        QFETCH(QString, ok);
         QFETCH(QString, message);
         line(1, 301, QStringLiteral("4"), 200);
         db->exec(QStringLiteral("update mnf_app.app_spec set state=%1, accept=true, accept_stock=%2, done=4").arg(state).arg(acceptStock));
+        if (!ok.isEmpty())
+            db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, kol_vo, data, smena, time, id_doc, id_doc_item, ok) "
+                                    "values (12,301,6,4,'2026-12-07',1,8,1,1,'%1')").arg(ok));
         TForm55 *p = planningOn(1);
         sh->answers << true;
         p->ButtonResetClick();

@@ -142,8 +142,9 @@ private slots:
     {
         QTest::addColumn<QString>("del");
         QTest::addColumn<QString>("gone");
-        // (an order with a line in work is kept: the line goes back to entered first)
-        QTest::newRow("order lines go with their order") << "update mnf_app.app_spec set state=0; delete from mnf_app.app_doc where id=1"
+        // (an order with a line in work is kept: its records go and the line back to entered first)
+        QTest::newRow("order lines go with their order")
+            << "delete from accounts_dep.smena; update mnf_app.app_spec set state=0; delete from mnf_app.app_doc where id=1"
                                                          << "select count(*) from mnf_app.app_spec";
         // (a process production still refers to is kept: its records and lines go first)
         QTest::newRow("operations go with their process")

@@ -481,6 +481,162 @@ private slots:
         QCOMPARE(bookedCells(), booked);
     }
 
+    // Two work resets at once whose lines' records cross the same worker's cells: line 22 holds
+    // his shift 2 of 1 October and shift 1 of 2 October, line 23 the other way round (and, in
+    // the second case, a cell of the next month too). Released together again and again: neither
+    // waits for the other crosswise (no deadlock refusal), and every cell equals the hours of the
+    // records that remain.
+    void severalCellsBookedWithoutDeadlock_data()
+    {
+        QTest::addColumn<QString>("records22");  // (date, shift, hours), …
+        QTest::addColumn<QString>("records23");
+        QTest::newRow("shifts crossing") << "('2026-10-01',2,3),('2026-10-02',1,3)" << "('2026-10-01',1,2),('2026-10-02',2,2)";
+        QTest::newRow("shifts and months crossing") << "('2026-10-31',2,3),('2026-11-01',1,3),('2026-10-02',1,1)"
+                                                    << "('2026-11-01',2,2),('2026-10-31',1,2),('2026-10-02',2,1)";
+    }
+    void severalCellsBookedWithoutDeadlock()
+    {
+        QFETCH(QString, records22);
+        QFETCH(QString, records23);
+        db->exec(QStringLiteral(
+            "insert into mnf_app.app_doc(id, id_jur_person, id_person) values (22,1,1),(23,1,1);"
+            "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, state, accept) values "
+            "(22,22,4,1000,0,1,2,true),(23,23,4,1000,0,1,2,true);"
+            "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) values (22,2,2,1000,1),(23,2,2,1000,1)"));
+        const int rounds = 6;
+        for (int round = 0; round < rounds; ++round) {
+            for (const auto &[line, rows] : {std::pair<int, QString>{22, records22}, {23, records23}})
+                db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, id_doc, "
+                                        "id_doc_item) select 1, 4, 2, 5, 1, d::date, s, h, %1, %1 from (values %2) r(d, s, h)")
+                             .arg(line)
+                             .arg(rows));
+            // his records of other lines on those days stay
+            db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, id_doc, id_doc_item) "
+                                    "values (1,4,2,5,1,'2026-10-01',1,1,1,2),(1,4,2,5,1,'2026-10-02',2,1,1,2);"
+                                    "select accounts_dep.book_h_tabel(w_id, data, smena) from (select distinct w_id, data, smena from "
+                                    "accounts_dep.smena) c order by w_id, date_trunc('month', data), smena, data"));
+            QCOMPARE(timesheetMismatches(), QString());
+            QString f1, f2;
+            testenv::race(db->name(), QStringLiteral("select 1 from mnf_app.app_spec where id in (22, 23) for update"),
+                          [](TDataModule6 &m) { orderflow::resetWork(m, 22); }, [](TDataModule6 &m) { orderflow::resetWork(m, 23); },
+                          &f1, &f2);
+            QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(QStringLiteral("round %1: %2 %3").arg(round).arg(f1, f2)));
+            QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena where id_doc_item in (22, 23)")), 0);
+            QVERIFY2(timesheetMismatches().isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(timesheetMismatches())));
+            db->exec(QStringLiteral("update mnf_app.app_spec set state=2 where id in (22, 23)"));
+        }
+    }
+
+    // A day has 24 hours: a save, a change of hours or a brigade split that would take a worker's
+    // cell of one date and shift above them is refused, naming the total, and nothing of it is
+    // written; one that lowers a cell of older data is not. Worker 1 already has the records
+    // `before` (hours, on line 20) on 2 November, shift 1.
+    void dayHoldsAtMost24Hours_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("action");  // save N; change N (his last record); split (worker 2's 5 h with him)
+        QTest::addColumn<int>("total");       // the cell afterwards
+        QTest::addColumn<QString>("refusal");
+        const QString over = QStringLiteral("У работника «Иванов И.И.» за 02.11.2026 (смена №1) набирается %1 ч: больше 24 часов "
+                                            "в сутки записать нельзя.");
+        QTest::newRow("a third record fills the day") << "8,8" << "save 8" << 24 << "";
+        QTest::newRow("a third record beyond it") << "8,8" << "save 9" << 16 << over.arg(25);
+        QTest::newRow("a record of a whole day beyond it") << "8" << "save 24" << 8 << over.arg(32);
+        QTest::newRow("hours changed beyond it") << "20,3" << "change 5" << 23 << over.arg(25);
+        QTest::newRow("hours changed within it") << "20,3" << "change 4" << 24 << "";
+        QTest::newRow("older data over it, hours lowered") << "20,10" << "change 5" << 25 << "";
+        QTest::newRow("a brigade split beyond it") << "20" << "split" << 20 << over.arg(25);
+        QTest::newRow("a brigade split within it") << "19" << "split" << 24 << "";
+    }
+    void dayHoldsAtMost24Hours()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, action);
+        QFETCH(int, total);
+        QFETCH(QString, refusal);
+        db->exec(QStringLiteral(
+            "insert into mnf_app.app_doc(id, id_jur_person, id_person) values (20,1,1);"
+            "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, state, accept) values (20,20,4,1000,0,1,2,true);"
+            "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) values (20,2,2,1000,1)"));
+        qint64 last = 0;
+        for (const QString &h : before.split(QLatin1Char(',')))
+            last = db->scalar(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, id_doc, "
+                                             "id_doc_item) values (1,4,2,5,1,'2026-11-02',1,%1,20,20) returning id").arg(h))
+                       .toLongLong();
+        // as older data may hold it: booked without the bound
+        db->exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, month, year, smena, d2) values (1,11,2026,1,%1)")
+                     .arg(count(QStringLiteral("select sum(time) from accounts_dep.smena where w_id=1 and data='2026-11-02'"))));
+        qint64 brigade = 0;
+        if (action == QLatin1String("split")) {
+            brigade = db->scalar(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, "
+                                                "id_doc, id_doc_item) values (2,4,2,5,2,'2026-11-02',1,5,20,20) returning id")).toLongLong();
+            db->exec(QStringLiteral("select accounts_dep.book_h_tabel(2, '2026-11-02', 1);"
+                                    "insert into accounts_dep.person_temp(id_smena, id_person) values (%1, 1)").arg(brigade));
+        }
+        const QString records = one(QStringLiteral("select string_agg(w_id||':'||time||':'||kol_vo::float8, ' ' order by id) from "
+                                                   "accounts_dep.smena"));
+        const bool ok = userAction(dm(), [&] {
+            if (action.startsWith(QLatin1String("save"))) {
+                shiftwork::NewRecord r;
+                r.worker = 1;
+                r.line = 20;
+                r.qty = QStringLiteral("1");
+                r.hours = action.section(QLatin1Char(' '), 1);
+                r.day = QDate(2026, 11, 2);
+                shiftwork::saveNew(dm(), r);
+            } else if (action.startsWith(QLatin1String("change"))) {
+                const auto seen = sql::RowVersion::seen(
+                    db->scalar(QStringLiteral("select xmin::text from accounts_dep.smena where id=%1").arg(last)).toString());
+                shiftwork::change(dm(), last, seen, 1, action.section(QLatin1Char(' '), 1));
+            } else {
+                dm().execute(sql::Sql("select accounts_dep.divide_between_person(") << sql::key(brigade) << ")");
+            }
+        });
+        QCOMPARE(ok, refusal.isEmpty());
+        if (!ok) {
+            QCOMPARE(sh->lastText(), refusal);
+            QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||time||':'||kol_vo::float8, ' ' order by id) from "
+                                        "accounts_dep.smena")),
+                     records);
+        }
+        QCOMPARE(count(QStringLiteral("select d2 from accounts_dep.h_tabel where w_id=1 and month=11 and year=2026 and smena=1")), total);
+        QCOMPARE(count(QStringLiteral("select sum(time) from accounts_dep.smena where w_id=1 and data='2026-11-02' and smena=1")), total);
+    }
+
+    // Two masters saving 13 h each for one worker, date and shift at once: the second to book
+    // sees 26 hours and is refused; the cell holds the first one's 13.
+    void twoSavesBeyondADayAtOnce()
+    {
+        db->exec(QStringLiteral(
+            "insert into mnf_app.app_doc(id, id_jur_person, id_person) values (20,1,1),(21,1,1);"
+            "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, state, accept) values "
+            "(20,20,4,1000,0,1,2,true),(21,21,4,1000,0,1,2,true);"
+            "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) values (20,2,2,1000,1),(21,2,2,1000,1);"
+            "select accounts_dep.book_h_tabel(w_id, data, smena) from accounts_dep.smena"));
+        for (int round = 0; round < 4; ++round) {
+            const QDate day(2026, 11, 2 + round);
+            auto save = [day](int line) {
+                return [day, line](TDataModule6 &m) {
+                    shiftwork::NewRecord r;
+                    r.worker = 1;
+                    r.line = line;
+                    r.qty = QStringLiteral("1");
+                    r.hours = QStringLiteral("13");
+                    r.day = day;
+                    shiftwork::saveNew(m, r);
+                };
+            };
+            QString f1, f2;
+            testenv::race(db->name(), QStringLiteral("select 1 from mnf_app.app_spec where id in (20, 21) for update"), save(20),
+                          save(21), &f1, &f2);
+            QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
+            QVERIFY2((f1 + f2).contains(QStringLiteral("набирается 26 ч: больше 24 часов в сутки записать нельзя.")), qPrintable(f1 + f2));
+            QCOMPARE(count(QStringLiteral("select sum(time) from accounts_dep.smena where w_id=1 and data='%1'").arg(day.toString(Qt::ISODate))),
+                     13);
+            QCOMPARE(timesheetMismatches(), QString());
+        }
+    }
+
     // The demo enterprise's shift records are in its timesheet from the start.
     void demoRecordsAreBooked()
     {
