@@ -140,6 +140,7 @@ TForm3::TForm3(AppContext &ctx, Dataset &ds, QWidget *parent)
                 {QStringLiteral("s_ral"), QStringLiteral("Краска"), 55, Qt::AlignCenter},
                 {QStringLiteral("ral_cons"), QStringLiteral("Расх. кр."), 70, Qt::AlignRight | Qt::AlignVCenter},
                 {QStringLiteral("s_type"), QStringLiteral("Тип ТМЦ"), 130},
+                {QStringLiteral("s_caption_gds"), QStringLiteral("Исходный ТМЦ"), 170},
                 {QStringLiteral("tp_cnt"), QStringLiteral("ТП"), 40, Qt::AlignCenter},
                 {QStringLiteral("id"), QString(), 32, Qt::AlignCenter, true}},
                parent)
@@ -152,6 +153,14 @@ TForm3::TForm3(AppContext &ctx, Dataset &ds, QWidget *parent)
     setDeleteStatement("delete from cmn_inventory_items.inventory_items where id=");
     on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { ProcessesButtonClick(); });
     finishSetup();
+}
+
+void TForm3::showSources(bool shown)
+{
+    const auto &cols = DBGridEh1->gridModel()->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols.at(i).field == QLatin1String("s_caption_gds"))
+            DBGridEh1->setColumnHidden(i, !shown);
 }
 
 void TForm3::setItemEditor(TForm7 *editor)
@@ -236,16 +245,23 @@ void TForm3::ProcessesButtonClick()
     });
 }
 
-QString TForm3::pickerSql(const QString &ending)
+// An item is listed once per process where the row picks the process (its source material
+// shown), once where processes do not matter.
+QString TForm3::pickerSql(const QString &ending, bool perProcess)
 {
     return QStringLiteral(
-               "select ii.*, (CASE ii.ral WHEN true THEN 'Да' END) as s_ral, it.s_caption as s_type, n.s_caption "
+               "select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, n.s_caption "
                "as s_nom, s_identification, (select count(pt.id) from mnf_proc_tech.proc_tech pt where "
-               "pt.id_inventory_items = ii.id) as tp_cnt, pt2.id_gds, ii2.marka as s_caption_gds from "
-               "cmn_inventory_items.inventory_items ii left join cmn_inventory_items.ii_type it on ii.id_type = "
+               "pt.id_inventory_items = ii.id) as tp_cnt, ")
+        + (perProcess ? QStringLiteral("pt2.id_gds, ii2.marka as s_caption_gds ")
+                      : QStringLiteral("null::numeric as id_gds, null::text as s_caption_gds "))
+        + QStringLiteral(
+               "from cmn_inventory_items.inventory_items ii left join cmn_inventory_items.ii_type it on ii.id_type = "
                "it.id left join cmn_inventory_items.nomenclature n on ii.id_nom = n.id left join cmn_msm.msm m on "
-               "m.id = ii.id_msm left join mnf_proc_tech.proc_tech pt2 on ii.id=pt2.id_inventory_items left join "
-               "cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds ")
+               "m.id = ii.id_msm ")
+        + (perProcess ? QStringLiteral("left join mnf_proc_tech.proc_tech pt2 on ii.id=pt2.id_inventory_items left join "
+                                       "cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds ")
+                      : QString())
         + ending;
 }
 
@@ -253,7 +269,7 @@ QString TForm3::pickerSql(const QString &ending)
 
 TForm303::TForm303(AppContext &ctx, QWidget *parent)
     : ItemList(ctx, *new Dataset(ctx.dm, QStringLiteral("items303"),
-                                 TForm3::pickerSql(QStringLiteral("where ii.id_type <> 1 and ii.id_type <> 3")), ctx.dm),
+                                 TForm3::pickerSql(QStringLiteral("where ii.id_type <> 1 and ii.id_type <> 3"), false), ctx.dm),
                QStringLiteral("ТМЦ (3)"),
                {{QStringLiteral("marka"), QStringLiteral("Наименование"), 260},
                 {QStringLiteral("s_nom"), QStringLiteral("Номенклатура"), 150},
@@ -281,22 +297,28 @@ PickResult ItemPicker::pick(QWidget *opener, int mode)
 {
     QString ending;
     QString filter;
+    bool perProcess = false;  // the row decides the line's process and source
     switch (mode) {
     case 2: ending = QStringLiteral("where ii.id_type <> 0"); break;
     case 5:
         ending = QStringLiteral("where ii.id_type <> 0 order by ii.marka");
         filter = QStringLiteral("tp_cnt>0");
+        perProcess = true;
         break;
-    case 63: ending = QStringLiteral("where ii.id_type = 0 order by ii.marka"); break;
+    case 63:
+        ending = QStringLiteral("where ii.id_type = 0 order by ii.marka");
+        perProcess = true;
+        break;
     case 4: ending = QStringLiteral("where ii.id_type <> 1 order by ii.marka"); break;  // no blanks are bought
     default: ending = QStringLiteral("where ii.id_type <> -1"); break;  // 3: every item
     }
-    Dataset items(m_ctx.dm, QStringLiteral("item_picker"), TForm3::pickerSql(ending));
+    Dataset items(m_ctx.dm, QStringLiteral("item_picker"), TForm3::pickerSql(ending, perProcess));
     items.setSort(QStringLiteral("marka, s_nom ASC"));
     if (!filter.isEmpty()) {
         items.setFilter(filter);
         items.setFiltered(true);
     }
     TForm3 list(m_ctx, items, opener);
+    list.showSources(perProcess);
     return list.pick(opener, mode);
 }

@@ -65,8 +65,11 @@ public:
     // The ellipsis button of the last column: the item's processes.
     void ProcessesButtonClick();
 
-    // The query of a picker: the catalogue's columns with one of the pickers' endings.
-    static QString pickerSql(const QString &ending);
+    // The query of a picker: the catalogue's columns with the caller's ending; an item once
+    // per process (each row with its source material) or, where processes do not matter, once.
+    static QString pickerSql(const QString &ending, bool perProcess = true);
+    // Whether the column of each row's source material is shown.
+    void showSources(bool shown);
 
 protected:
     void changeRow() override;

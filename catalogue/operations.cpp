@@ -96,18 +96,23 @@ void TForm10::Button1Click()
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
+        // the box's own range: typing "0" or pasting past it gets here all the same
+        bool whole = false;
+        const int n = number.toInt(&whole);
+        if (!whole || n < 1 || n > 1000000)
+            throw UserError(QStringLiteral("№ по порядку — целое число от 1 до 1000000."));
         const QString price = Edit3->number();
         TDataModule6 &dm = *m_ctx.dm;
         const qint64 pt = m_editor->pt_id;
         try {
             dm.transaction([&] {
                 const int used = dm.scalar(sql::Sql("select count(*) from mnf_operation.operation where id_proc_tech=")
-                                           << sql::key(pt) << " and orderby=" << sql::integer(number) << " and id<>"
+                                           << sql::key(pt) << " and orderby=" << sql::integer(n) << " and id<>"
                                            << sql::key(op_id))
                                      .toInt();
                 if (used > 0)
                     throw UserError(QStringLiteral("Операция № %1 в этом техпроцессе уже есть. Выберите другой номер.")
-                                        .arg(number));
+                                        .arg(n));
                 sql::Statement st = sql::Statement::write(Tag == 1, "mnf_operation.operation", op_id, m_version);
                 st.key("id_type", type_id)
                     .key("id_state", cb_operation_state->keyId())
@@ -115,7 +120,7 @@ void TForm10::Button1Click()
                     .key("id_inventory_items", m_editor->ii_id);
                 if (Tag == 1)
                     st.key("id_proc_tech", pt);
-                st.set("orderby", sql::integer(number));
+                st.set("orderby", sql::integer(n));
                 if (Tag == 1)
                     dm.execute(st.sql());
                 else

@@ -98,7 +98,7 @@ TForm33::TForm33(AppContext &ctx, TForm303 *sourcePicker, QWidget *parent)
     setObjectName(QStringLiteral("Form33"));
     setWindowTitle(QStringLiteral("Список операций (33)"));
     full_price = new Dataset(ctx.dm, QStringLiteral("full_price"),
-                             QStringLiteral("select sum(o.price) as full_price from mnf_operation.operation o "
+                             QStringLiteral("select coalesce(sum(o.price), 0) as full_price from mnf_operation.operation o "
                                             "where o.id_proc_tech = :id_pt"),
                              this);
     Header = new QGroupBox(QStringLiteral("Техпроцесс № "), this);

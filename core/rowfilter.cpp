@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/values.h"
 
+#include <algorithm>
+
 namespace {
 
 using values::numberOf;
@@ -98,23 +100,36 @@ RowFilter RowFilter::parse(const QString &expr, const FieldLookup &field)
         }
         c.num = c.text.toDouble(&c.isNum);
         if (c.op == Cond::Like) {
-            const QString &t = c.text;
-            const bool lead = t.startsWith(QLatin1Char('%')), trail = t.size() > 1 && t.endsWith(QLatin1Char('%'));
-            QString core = t.mid(lead ? 1 : 0);
-            if (trail)
-                core.chop(1);
-            if (core.contains(QLatin1Char('%')) || core.contains(QLatin1Char('_'))) {
+            // "%" any run, "_" any one character; a backslash takes the next one as it is
+            struct Piece {
+                QChar ch;
+                bool wild;
+            };
+            QList<Piece> p;
+            for (qsizetype k = 0; k < c.text.size(); ++k) {
+                const QChar ch = c.text.at(k);
+                if (ch == QLatin1Char('\\') && k + 1 < c.text.size())
+                    p.append({c.text.at(++k), false});
+                else
+                    p.append({ch, ch == QLatin1Char('%') || ch == QLatin1Char('_')});
+            }
+            const auto any = [](const Piece &x) { return x.wild && x.ch == QLatin1Char('%'); };
+            const bool lead = !p.isEmpty() && any(p.first()), trail = p.size() > 1 && any(p.last());
+            const QList<Piece> core = p.mid(lead ? 1 : 0, p.size() - (lead ? 1 : 0) - (trail ? 1 : 0));
+            if (std::any_of(core.cbegin(), core.cend(), [](const Piece &x) { return x.wild; })) {
                 QString re;
-                for (QChar ch : t)
-                    re += ch == QLatin1Char('%')   ? QStringLiteral(".*")
-                          : ch == QLatin1Char('_') ? QStringLiteral(".")
-                                                   : QRegularExpression::escape(QString(ch));
+                for (const Piece &x : p)
+                    re += !x.wild                    ? QRegularExpression::escape(QString(x.ch))
+                          : x.ch == QLatin1Char('%') ? QStringLiteral(".*")
+                                                     : QStringLiteral(".");
                 c.like = Cond::Pattern;
                 c.rx = QRegularExpression(QRegularExpression::anchoredPattern(re),
                                           QRegularExpression::CaseInsensitiveOption
                                               | QRegularExpression::DotMatchesEverythingOption);
             } else {
-                c.text = core;
+                c.text.clear();
+                for (const Piece &x : core)
+                    c.text += x.ch;
                 c.like = lead && trail ? Cond::Contains : lead ? Cond::Suffix : trail ? Cond::Prefix : Cond::Exact;
             }
         }

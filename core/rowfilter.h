@@ -8,7 +8,8 @@
 // A client-side filter expression as the windows write them: conditions such as
 // "s_caption like 'ab%'", "id_nom=5", "tp_cnt>0", "marka like '%x%'", joined with "and" and
 // "or" ("and" binding tighter). Values compare as numbers when both sides are numbers, else as
-// text without regard to case; a null cell matches only "<>".
+// text without regard to case; a null cell matches only "<>". In a like pattern "%" and "_" are
+// wildcards and a backslash takes the next character as it is ("50\%" is the text "50%").
 class RowFilter {
 public:
     // Field index by name, -1 when there is none.

@@ -76,6 +76,16 @@ void TForm43::PersonButtonClick()
 
 bool TForm43::complete() const { return doc_person_id != 0 && doc_jp_id != 0; }
 
+// Shipping before production is most likely a slip of the calendar, but may be meant.
+bool TForm43::confirmed()
+{
+    return DateTimePicker2->date() >= DateTimePicker1->date()
+        || shell().question(this, QStringLiteral("Запрос"),
+                            QStringLiteral("Дата отгрузки (%1) раньше даты производства (%2). Продолжить?")
+                                .arg(DateTimePicker2->date().toString(QStringLiteral("dd.MM.yyyy")),
+                                     DateTimePicker1->date().toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
 // customer and executor stay as last chosen: orders come in runs from one customer
 void TForm43::clearFields()
 {

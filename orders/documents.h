@@ -31,6 +31,7 @@ public:
 
 protected:
     bool complete() const override;
+    bool confirmed() override;
     void clearFields() override;
     void loadFields(const Dataset &row) override;
     void addColumns(sql::Statement &st) const override;

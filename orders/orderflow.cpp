@@ -5,6 +5,8 @@
 #include "core/values.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QStringList>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -253,34 +255,65 @@ Reservation reserve(TDataModule6 &dm, qint64 lineId)
     return result;
 }
 
-QList<qint64> openSubOrders(TDataModule6 &dm, qint64 lineId)
+SubOrders openSubOrders(TDataModule6 &dm, qint64 lineId)
 {
-    QList<qint64> ids;
-    QSqlQuery q = dm.select(sql::Sql("select ad.id from mnf_app.app_doc ad where ad.id_app_spec = ") << sql::key(lineId)
-                            << " and exists (select 1 from mnf_app.app_spec s where s.id_app_doc = ad.id and "
-                               "s.accept_stock <> 2) order by ad.id");
-    while (q.next())
-        ids << values::keyOf(q.value(0));
-    return ids;
+    SubOrders open;
+    // what a sub-order brings is its lines of the line's source material not yet received
+    QSqlQuery q = dm.select(sql::Sql("select ad.id, coalesce(sum(s.cnt) filter (where s.id_ii = as1.id_gds), 0) from "
+                                     "mnf_app.app_spec as1 join mnf_app.app_doc ad on ad.id_app_spec = as1.id join "
+                                     "mnf_app.app_spec s on s.id_app_doc = ad.id and s.accept_stock <> 2 where as1.id = ")
+                            << sql::key(lineId) << " group by ad.id order by ad.id");
+    while (q.next()) {
+        open.ids << values::keyOf(q.value(0));
+        open.coming += values::number(q.value(1));
+    }
+    open.coming = round6(open.coming);
+    return open;
 }
 
-qint64 createSubOrder(TDataModule6 &dm, qint64 lineId)
+qint64 createSubOrder(TDataModule6 &dm, qint64 lineId, const QList<qint64> &seen)
 {
     qint64 id = 0;
     dm.transaction([&] {
+        // the line claimed: a second sub-order for it waits here and then counts the first
         QSqlQuery l = dm.select(sql::Sql("select as1.id_gds, as1.id_app_doc, ad.id_jur_person, ad.id_person, ad.d_mnf, ad.d_out, "
-                                         "ii.massa*as1.cnt, coalesce(g.cost_price, 0) from mnf_app.app_spec as1 join "
-                                         "mnf_app.app_doc ad on ad.id = as1.id_app_doc join cmn_inventory_items.inventory_items "
-                                         "ii on ii.id = as1.id_ii left join cmn_inventory_items.inventory_items g on "
-                                         "g.id = as1.id_gds where as1.id=") << sql::key(lineId) << " for update of as1");
+                                         "ii.massa*as1.cnt, coalesce(g.cost_price, 0), g.marka, gm.s_identification from "
+                                         "mnf_app.app_spec as1 join mnf_app.app_doc ad on ad.id = as1.id_app_doc join "
+                                         "cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii left join "
+                                         "cmn_inventory_items.inventory_items g on g.id = as1.id_gds left join cmn_msm.msm gm "
+                                         "on gm.id = g.id_msm where as1.id=") << sql::key(lineId) << " for update of as1");
         if (!l.next())
             throw ConflictError(QStringLiteral("Строку спецификации удалил другой пользователь."));
         const qint64 blank = values::keyOf(l.value(0));
         const double free = values::number(dm.scalar(sql::Sql("select coalesce(sum(count - reserve), 0) from stk_stocks.stock where id_ii=")
                                           << sql::key(blank)));
-        const double shortage = round6(values::number(l.value(6)) - free);
-        if (shortage <= 0)
+        const SubOrders open = openSubOrders(dm, lineId);
+        const double shortage = round6(values::number(l.value(6)) - free - open.coming);
+        QStringList raised;
+        for (qint64 o : open.ids)
+            if (!seen.contains(o))
+                raised << QString::number(o);
+        const QString unit = l.value(9).toString().trimmed();
+        const auto amount = [&](double q) {
+            return QLocale(QLocale::Russian).toString(q, 'f', QLocale::FloatingPointShortest)
+                + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+        };
+        const QString name = l.value(8).toString().trimmed();
+        if (!raised.isEmpty()) {
+            const QString told = QStringLiteral("Для этой строки только что создана заявка в производство № %1 (возможно, на "
+                                                "другом рабочем месте)").arg(raised.join(QStringLiteral(", ")));
+            if (shortage <= 0)
+                throw UserError(told + QStringLiteral(": недостающее «%1» ею заказано, новая заявка не нужна.").arg(name));
+            throw UserError(told + QStringLiteral(": ею заказано не всё, ещё не хватает «%1»: %2.\nЗаявка не создана: "
+                                                  "выберите строку ещё раз, чтобы заказать остаток.")
+                                       .arg(name, amount(shortage)));
+        }
+        if (shortage <= 0) {
+            if (!open.ids.isEmpty())
+                throw UserError(QStringLiteral("Недостающее «%1» уже заказано: заявка в производство № %2.")
+                                    .arg(name, QString::number(open.ids.constLast())));
             throw UserError(QStringLiteral("ТМЦ на складе уже хватает: заявка на заготовки не нужна."));
+        }
         QSqlQuery pt = dm.select(sql::Sql("select pt.id_gds from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
                                  << sql::key(blank) << " order by pt.id limit 1");
         if (!pt.next())

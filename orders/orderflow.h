@@ -49,11 +49,19 @@ struct Reservation {
 // When short, nothing is written and the shortages are returned.
 Reservation reserve(TDataModule6 &dm, qint64 lineId);
 
-// Production sub-orders raised for the line that are not yet received into stock.
-QList<qint64> openSubOrders(TDataModule6 &dm, qint64 lineId);
-// Raises a sub-order for the source material the line is short of (its blank), with one line
-// for the missing quantity at price 0. Returns the new order's id.
-qint64 createSubOrder(TDataModule6 &dm, qint64 lineId);
+// Production sub-orders raised for the line whose blanks are not yet received into stock, and
+// how much of the line's source material they will bring.
+struct SubOrders {
+    QList<qint64> ids;
+    double coming = 0;
+};
+SubOrders openSubOrders(TDataModule6 &dm, qint64 lineId);
+// Raises a sub-order for what the line is short of its source material (its blank) beyond free
+// stock and what its open sub-orders bring, one line for that quantity at price 0. Refused,
+// nothing written, when nothing is missing any more, or when a sub-order the user was not told
+// of (`seen`) was raised meanwhile (another workstation, a second click): the user is asked
+// again with the figures as they are now. Returns the new order's id.
+qint64 createSubOrder(TDataModule6 &dm, qint64 lineId, const QList<qint64> &seen);
 // An empty order for production to stock (customer 1), the person as executor, today's dates.
 qint64 createStockOrder(TDataModule6 &dm, qint64 personId, qint64 userId);
 

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/session.h"
 #include "core/values.h"
 #include "orders/orderflow.h"
 #include "ui/context.h"
@@ -17,10 +18,16 @@ namespace {
 
 QString countText(double d) { return QLocale(QLocale::Russian).toString(d, 'f', QLocale::FloatingPointShortest); }
 
+// "3 кг"
+QString amount(double qty, const QString &unit)
+{
+    return countText(qty) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+}
+
 // "Не хватает «Лист 2 мм»: 3 кг."
 QString missing(double qty, const QString &name, const QString &unit)
 {
-    return QStringLiteral("Не хватает «%1»: %2%3.").arg(name, countText(qty), unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    return QStringLiteral("Не хватает «%1»: %2.").arg(name, amount(qty, unit));
 }
 QString gdsMissing(const orderflow::Reservation &r) { return missing(r.gdsShort, r.gdsName, r.gdsUnit); }
 QString ralMissing(const orderflow::Reservation &r) { return missing(r.ralShort, r.ralName, r.ralUnit); }
@@ -122,22 +129,32 @@ void TForm55::DBGridEh1DblClick()
             if (r.gdsType == 0) {
                 sh.error(this, QStringLiteral("Нужно создать заявку на закупку!\n") + gdsMissing(r));
             } else {
-                QString text = QStringLiteral("Не хватает ресурсов для производства! Создать заявку в производство?");
-                const QList<qint64> open = orderflow::openSubOrders(*m_ctx.dm, line);
-                if (!open.isEmpty()) {
-                    QStringList ids;
-                    for (qint64 id : open)
-                        ids << QString::number(id);
-                    text = QStringLiteral("Для этой строки уже создана заявка в производство № %1, заготовки по ней "
-                                          "ещё не приняты на склад.\n\n")
-                               .arg(ids.join(QStringLiteral(", ")))
-                           + text;
-                }
-                text += QLatin1Char('\n') + gdsMissing(r);
-                if (sh.question(this, QStringLiteral("Запрос"), text)) {
-                    const qint64 id = orderflow::createSubOrder(*m_ctx.dm, line);
+                const orderflow::SubOrders open = orderflow::openSubOrders(*m_ctx.dm, line);
+                const double left = values::round6(r.gdsShort - open.coming);
+                QStringList ids;
+                for (qint64 id : open.ids)
+                    ids << QString::number(id);
+                const QString already = QStringLiteral("Для этой строки уже создана заявка в производство № %1 на %2, "
+                                                       "заготовки по ней ещё не приняты на склад.")
+                                            .arg(ids.join(QStringLiteral(", ")), amount(open.coming, r.gdsUnit));
+                if (!open.ids.isEmpty() && left <= 0) {
+                    // what is missing is on its way: nothing to ask
                     sh.message(this, QStringLiteral("Информация"),
-                               QStringLiteral("Создана заявка в производство № %1.").arg(id), Shell::Icon::Information);
+                               QStringLiteral("Не хватает ресурсов для производства!\n") + gdsMissing(r) + QLatin1Char('\n')
+                                   + already,
+                               Shell::Icon::Information);
+                } else {
+                    QString text = QStringLiteral("Не хватает ресурсов для производства! Создать заявку в производство?");
+                    if (!open.ids.isEmpty())
+                        text = already + QStringLiteral("\n\n") + text;
+                    text += QLatin1Char('\n') + gdsMissing(r);
+                    if (!open.ids.isEmpty())
+                        text += QStringLiteral("\nЕщё не заказано: %1.").arg(amount(left, r.gdsUnit));
+                    if (sh.question(this, QStringLiteral("Запрос"), text)) {
+                        const qint64 id = orderflow::createSubOrder(*m_ctx.dm, line, open.ids);
+                        sh.message(this, QStringLiteral("Информация"),
+                                   QStringLiteral("Создана заявка в производство № %1.").arg(id), Shell::Icon::Information);
+                    }
                 }
             }
         }
@@ -160,6 +177,13 @@ void TForm55::Button1Click()
                                        "Заявки).").arg(id),
                         Shell::Icon::Information);
     });
+}
+
+// The read-only group may look at the lines, not reset their work nor start orders.
+void TForm55::applyAccess(const Session &s)
+{
+    ButtonReset->setEnabled(!s.access.readOnly);
+    Button1->setEnabled(!s.access.readOnly);
 }
 
 void TForm55::ButtonResetClick()

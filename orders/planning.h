@@ -25,6 +25,7 @@ public:
     void DBGridEh1DblClick();
     void Button1Click();
     void ButtonResetClick();
+    void applyAccess(const Session &s) override;
 
 private:
     void reread();

@@ -147,6 +147,7 @@ void TForm18::Button6Click()
             }
         }
         Button6->setText(QStringLiteral("Excel (%1 из %1)").arg(n));
+        progress.close();
         xls.XlsShow(true);
     });
 }

@@ -195,7 +195,9 @@ BEGIN
     ELSE
         RAISE EXCEPTION 'Неизвестный вид остатка: %', p_kind;
     END IF;
-    s_full_caption := format('%s - %s %s', coalesce(v_caption, '?'), v_qty, coalesce(v_unit, ''));
+    -- the quantity as the client's lists show it: comma, no needless zeros
+    s_full_caption := format('%s - %s %s', coalesce(v_caption, '?'), replace(trim_scale(v_qty)::text, '.', ','),
+                             coalesce(v_unit, ''));
     f_qty := v_qty;
     RETURN NEXT;
 END $$;

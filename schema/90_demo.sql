@@ -193,7 +193,7 @@ INSERT INTO accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smen
     (9,  10, 6,   45, 12, 0, '2026-11-24', 1, 6, 8,  'ok', 0,  3, 4),
     (8,  10, 7,   60, 12, 0, '2026-11-25', 1, 6, 8,  'ok', 10, 3, 4),
     (4,  12, 12,  55,  6, 0, '2026-11-26', 1, 6, 8,  'no', 0,  3, 5),
-    (6,  12, 13, 260,  7, 1, '2026-11-27', 2, 6, 11, 'no', 0,  3, 5),
+    (6,  12, 13, 260,  6, 1, '2026-11-27', 2, 6, 11, 'no', 0,  3, 5),
     (8,  12, 14, 180,  6, 0, '2026-11-30', 1, 6, 8,  'no', 10, 3, 5);
 -- booked in the timesheet as the shift entry books them
 SELECT accounts_dep.book_h_tabel(w_id, data, smena)

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -81,6 +82,7 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     }
     chooseShift(1);
     connect(DateT, &QDateEdit::dateChanged, this, [this] { DateTChange(); });
+    DateT->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, &TForm45::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm45::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm45::Button3Click);
@@ -90,6 +92,21 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     connect(Button8, &QPushButton::clicked, this, &TForm45::Button8Click);
     resize(1120, 560);
     finishSetup();
+}
+
+// Enter in the date box takes the typed date and goes to its records, as choosing one does; it
+// does not press "Добавить".
+bool TForm45::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == DateT && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DateT->interpretText();
+            DBGrid2->setFocus();
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, e);
 }
 
 void TForm45::Button7Click()

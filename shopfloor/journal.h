@@ -51,6 +51,9 @@ public:
     DBGridEh *DBGrid2;
     QDateEdit *DateT;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     QList<Dataset *> lists() const;
     void readLists(const QDate &day);

@@ -26,17 +26,19 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    // quantities read as the lists show them: comma, no needless zeros
     app_spec = new Dataset(ctx.dm, QStringLiteral("app_spec11"),
                            QStringLiteral("SELECT sum(as1.cnt-as1.done) as cnt_done, id_ii, format('%s - %s %s'::text, ii.marka, "
-                                          "trim_scale(sum(as1.cnt-as1.done)), m.s_identification) AS s_full_caption FROM "
-                                          "mnf_app.app_spec as1 join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii "
-                                          "left join cmn_msm.msm m on m.id = ii.id_msm where as1.state=2 group by id_ii, ii.marka, "
-                                          "m.s_identification order by ii.marka"),
+                                          "replace(trim_scale(sum(as1.cnt-as1.done))::text, '.', ','), m.s_identification) "
+                                          "AS s_full_caption FROM mnf_app.app_spec as1 join cmn_inventory_items.inventory_items "
+                                          "ii on ii.id = as1.id_ii left join cmn_msm.msm m on m.id = ii.id_msm where "
+                                          "as1.state=2 group by id_ii, ii.marka, m.s_identification order by ii.marka"),
                            this);
     app_doc_by_gds = new Dataset(ctx.dm, QStringLiteral("app_doc_by_gds"),
                                  QStringLiteral("SELECT as1.id_app_doc, as1.id as id_app_spec, (as1.cnt-as1.done) as cnt_done, "
-                                                "format('%s - %s %s, ЗВП №%s от %s'::text, ii.marka, trim_scale(as1.cnt-as1.done), "
-                                                "m.s_identification, ad.id, to_char(ad.d_date, 'dd.mm.yyyy')) AS s_full_caption from "
+                                                "format('%s - %s %s, ЗВП №%s от %s'::text, ii.marka, "
+                                                "replace(trim_scale(as1.cnt-as1.done)::text, '.', ','), m.s_identification, "
+                                                "ad.id, to_char(ad.d_date, 'dd.mm.yyyy')) AS s_full_caption from "
                                                 "mnf_app.app_doc ad join mnf_app.app_spec as1 on ad.id = as1.id_app_doc join "
                                                 "cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii left join cmn_msm.msm m "
                                                 "on m.id = ii.id_msm where as1.state=2 and ii.id=:id_ii order by ad.id, as1.id"),
@@ -315,6 +317,11 @@ void TForm11::Button7Click()
         const PickResult r = staff ? staff->pick(this, 11) : PickResult();
         if (!r.done || r.id == brigade_lead_id)  // the record's own worker is in the brigade already
             return;
+        if (m_ctx.dm->scalar(sql::Sql("select count(*) from accounts_dep.person_temp where id_smena=") << sql::key(rec_id)
+                             << " and id_person=" << sql::key(r.id)).toInt() > 0) {
+            shell().error(this, QStringLiteral("«%1» уже в бригаде.").arg(r.caption));
+            return;
+        }
         if (!storeBrigade([&] {
                 m_ctx.dm->execute(sql::Sql("insert into accounts_dep.person_temp(id_smena, id_person) values(")
                                   << sql::key(rec_id) << ", " << sql::key(r.id) << ")");

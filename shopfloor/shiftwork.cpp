@@ -117,6 +117,26 @@ public:
         return left;
     }
 
+    // The line is done: what its rows still hold issued and unused (a norm lowered after launch)
+    // goes back to free stock, and each row keeps what was really taken.
+    void release()
+    {
+        for (Issue &i : m_issues) {
+            if (i.left <= 0)
+                continue;
+            if (Stock *s = stockOf(i, i.item)) {
+                const double part = round6(std::min(i.left, s->reserve));
+                if (part > 0)
+                    m_dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << quantity(part) << " WHERE id="
+                                 << sql::key(s->id));
+                s->reserve = round6(s->reserve - part);
+            }
+            m_dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET cnt_gds=cnt_written WHERE id=") << sql::key(i.id));
+            i.left = 0;
+            m_grown = true;
+        }
+    }
+
     // The line's material cost counts what its rows were issued, as the launch set it.
     void finish()
     {
@@ -168,7 +188,7 @@ private:
     qint64 m_line;
     QList<Issue> m_issues;
     QHash<QPair<qint64, qint64>, Stock> m_stock;  // (warehouse, item)
-    bool m_grown = false;
+    bool m_grown = false;  // a row's quantity changed
 };
 
 }  // namespace
@@ -204,21 +224,30 @@ Saved saveNew(TDataModule6 &dm, const NewRecord &r)
         const QString first = t.value(5).toString().trimmed();
         const double materialNeed = values::number(l.value(4)) * q, paintNeed = values::number(l.value(5)) * q;
         const qint64 paint = values::keyOf(l.value(3));
-        if ((first == QLatin1String("1") || first.startsWith(QLatin1Char('t'), Qt::CaseInsensitive))
-            && (round6(materialNeed) > 0 || round6(paintNeed) > 0)) {
-            // the route's first task takes the material and the paint
+        const bool taskDone = q + 1e-9 >= values::number(t.value(3));
+        const bool lineDone = taskDone
+            && dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.tp_operation where app_spec_id=") << sql::key(r.line)
+                         << " and cnt > done and id <> " << sql::key(t.value(0))).toInt() == 0;
+        const bool writesOff = (first == QLatin1String("1") || first.startsWith(QLatin1Char('t'), Qt::CaseInsensitive))
+            && (round6(materialNeed) > 0 || round6(paintNeed) > 0);
+        if (writesOff || lineDone) {
+            // before the record: issue rows and stock come before shift records in the lock order
             WriteOff off(dm, r.line);
-            QStringList lacking;
-            const std::pair<qint64, double> needs[] = {{material, materialNeed}, {paint, paintNeed}};
-            for (const auto &[item, need] : needs)
-                if (const double left = off.take(item, need); left > 0)
-                    lacking << off.describe(item, left);
+            if (writesOff) {  // the route's first task takes the material and the paint
+                QStringList lacking;
+                const std::pair<qint64, double> needs[] = {{material, materialNeed}, {paint, paintNeed}};
+                for (const auto &[item, need] : needs)
+                    if (const double left = off.take(item, need); left > 0)
+                        lacking << off.describe(item, left);
+                if (!lacking.isEmpty())
+                    saved.shortage = QStringLiteral("Запись сохранена, но для списания по норме не хватило ТМЦ: %1. Списано всё, "
+                                                    "что было выдано по строке и свободно на складе отгрузки; сообщите "
+                                                    "кладовщику о недостаче.")
+                                         .arg(lacking.join(QStringLiteral("; ")));
+            }
+            if (lineDone)
+                off.release();
             off.finish();
-            if (!lacking.isEmpty())
-                saved.shortage = QStringLiteral("Запись сохранена, но для списания по норме не хватило ТМЦ: %1. Списано всё, "
-                                                "что было выдано по строке и свободно на складе отгрузки; сообщите "
-                                                "кладовщику о недостаче.")
-                                     .arg(lacking.join(QStringLiteral("; ")));
         }
         saved.id = dm.scalar(sql::Sql("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
                                       "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
@@ -231,15 +260,10 @@ Saved saveNew(TDataModule6 &dm, const NewRecord &r)
         dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=done+") << sql::decimal(qty) << " WHERE id="
                    << sql::key(t.value(0)));
         dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=done+") << sql::decimal(qty) << " WHERE id=" << sql::key(r.line));
-        const bool taskDone = q + 1e-9 >= values::number(t.value(3));
-        if (taskDone) {
-            const bool pending = dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.tp_operation where app_spec_id=")
-                                           << sql::key(r.line) << " and cnt > done").toInt() > 0;
-            if (pending)  // the line's counter starts again for its next task
-                dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0 WHERE id=") << sql::key(r.line));
-            else
-                dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET state=3 WHERE id=") << sql::key(r.line));
-        }
+        if (lineDone)
+            dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET state=3 WHERE id=") << sql::key(r.line));
+        else if (taskDone)  // the line's counter starts again for its next task
+            dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0 WHERE id=") << sql::key(r.line));
     });
     return saved;
 }
@@ -303,9 +327,10 @@ void addMaterialUse(TDataModule6 &dm, qint64 recordId, qint64 material, bool pai
             throw ConflictError(QStringLiteral("Запись журнала удалил другой пользователь."));
         const MaterialRoom room = materialRoom(dm, recordId, material, paint);
         if (std::round((room.used + qty - room.limit) * 1e4) > 0)
-            throw UserError(QStringLiteral("Расход ТМЦ больше нормы по записи: уже списано %1 из %2.").arg(room.used).arg(room.limit));
+            throw UserError(QStringLiteral("Расход ТМЦ больше нормы по записи: уже списано %1 из %2.")
+                                .arg(shown(room.used), shown(room.limit)));
         if (std::round(room.avail * 1e3) < std::round(qty * 1e3))
-            throw UserError(QStringLiteral("Расход ТМЦ больше остатка: доступно %1.").arg(room.avail));
+            throw UserError(QStringLiteral("Расход ТМЦ больше остатка: доступно %1.").arg(shown(room.avail)));
         dm.execute(sql::Sql("insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) values (")
                    << sql::key(recordId) << ", " << sql::key(material) << ", " << sql::number(qty) << ")");
     });

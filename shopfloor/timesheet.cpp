@@ -264,6 +264,7 @@ void TForm19::Button2Click()
                 return;
             }
         }
+        progress.close();
         xls.XlsShow(true);
     });
 }

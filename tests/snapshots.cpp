@@ -1,9 +1,10 @@
-// Renders every directory window over the demo enterprise to PNG files (list and edit window)
-// and the detailed period reports of the demo month as PDF files and PNG pages, for looking at
-// them without a desktop: scripts/snapshots.sh OUTDIR.
+// Renders every directory window over the demo enterprise to PNG files (list and edit window),
+// the catalogue, and the detailed period reports of the demo month and a list's printout as PDF
+// files and PNG pages, for looking at them without a desktop: scripts/snapshots.sh OUTDIR.
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "catalogue/items.h"
 #include "directories/contractors.h"
 #include "directories/departments.h"
 #include "directories/nomenclature_kinds.h"
@@ -11,9 +12,11 @@
 #include "directories/positions.h"
 #include "directories/roles.h"
 #include "directories/staff.h"
+#include "orders/documents.h"
 #include "reports/reportwindow.h"
 #include "scriptedshell.h"
 #include "testdb.h"
+#include "ui/grid.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,24 +66,45 @@ int main(int argc, char **argv)
         it.ds->close();
     }
     save(main.Form23, QStringLiteral("login"));
+    // the catalogue, an item with a second process listed once per process with its source
+    db.exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) "
+                           "values (6, 10, 'Стеллаж СТ-1 из полок', 9)"));
+    TForm3 *catalogue = f.window<TForm3>();
+    catalogue->manageRows();
+    dm.inventory_items.open();
+    save(catalogue, QStringLiteral("catalogue_list"));
+    catalogue->hide();
+    dm.inventory_items.close();
+    // a list's printout: the order lines of order 2
+    dm.app_doc.open();
+    dm.app_doc.locate(QStringLiteral("id"), 2);
+    TForm42 *orderLines = f.window<TForm41>()->Form42;
+    orderLines->showOrder(dm.app_doc);
+    const report::Rendered linesPrint = report::render(orderLines->DBGridEh1->printLayout());
+    dm.app_doc.close();
     // the printed reports: the preview goes to the scripted shell, the pages to files
     TForm18 *reports = f.window<TForm18>();
     reports->presetPeriod(QDate(2026, 12, 1));
     const QPair<layouts::Report, const char *> printed[] = {{layouts::Report::WorkersDetailed, "report_workers_detailed"},
                                                             {layouts::Report::ProductsDetailed, "report_products_detailed"},
                                                             {layouts::Report::Orders, "report_orders"}};
-    for (const auto &r : printed) {
-        reports->runReport(r.first);
-        const QString name = out + QLatin1Char('/') + QString::fromLatin1(r.second);
-        report::savePdf(reports->lastReport(), name + QStringLiteral(".pdf"));
+    auto savePrint = [&](const report::Rendered &r, const char *file) {
+        const QString name = out + QLatin1Char('/') + QString::fromLatin1(file);
+        report::savePdf(r, name + QStringLiteral(".pdf"));
         const double dpm = 150 / 25.4;
-        QImage page(int(210 * dpm), int(297 * dpm), QImage::Format_RGB32);
+        const bool land = r.orientation == QPageLayout::Landscape;
+        QImage page(int((land ? 297 : 210) * dpm), int((land ? 210 : 297) * dpm), QImage::Format_RGB32);
         page.fill(Qt::white);
         QPainter p(&page);
-        report::paint(p, reports->lastReport().pages.value(0), dpm);
+        report::paint(p, r.pages.value(0), dpm);
         p.end();
         page.save(name + QStringLiteral(".png"));
         std::printf("%s.pdf\n%s.png\n", qPrintable(name), qPrintable(name));
+    };
+    for (const auto &r : printed) {
+        reports->runReport(r.first);
+        savePrint(reports->lastReport(), r.second);
     }
+    savePrint(linesPrint, "print_order_lines");
     return 0;
 }

@@ -251,7 +251,58 @@ private slots:
             QCOMPARE(r.row.value(QStringLiteral("marka")).toString(), item);
             QVERIFY(r.row.contains(QStringLiteral("s_identification")));
             QVERIFY(r.row.contains(QStringLiteral("id_gds")));
+            if (item.startsWith(QStringLiteral("Ворота")))  // painted: marked as in the catalogue
+                QCOMPARE(r.row.value(QStringLiteral("s_ral")).toString(), QStringLiteral("+"));
         }
+    }
+
+    // An item with two processes: where the row decides the process (order and purchase lines,
+    // the catalogue) it is listed once per process with its source material shown; where
+    // processes do not matter (a process's product or source, a receipt line) once.
+    void itemRowsPerProcessOnlyWhereTheProcessIsPicked_data()
+    {
+        QTest::addColumn<int>("mode");  // 0: the catalogue; 303: the source picker of a new process
+        QTest::addColumn<QStringList>("sources");  // the rack's rows, as the source column reads
+        QTest::addColumn<bool>("shown");           // the source column
+        QTest::newRow("catalogue") << 0 << QStringList{"Полка стеллажа 1000x500", "Стойка стеллажа 2000"} << true;
+        QTest::newRow("order line") << 5 << QStringList{"Полка стеллажа 1000x500", "Стойка стеллажа 2000"} << true;
+        QTest::newRow("process product") << 2 << QStringList{""} << false;
+        QTest::newRow("process source") << 3 << QStringList{""} << false;
+        QTest::newRow("receipt line") << 4 << QStringList{""} << false;
+        QTest::newRow("source of a new process") << 303 << QStringList{""} << false;
+    }
+    void itemRowsPerProcessOnlyWhereTheProcessIsPicked()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, sources);
+        QFETCH(bool, shown);
+        db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) "
+                                "values (6, 10, 'Стеллаж из полок', 9)"));
+        QStringList got;
+        bool columnShown = false;
+        const auto look = [&](ListForm *l) {
+            const Dataset &ds = l->dataset();
+            for (int r = 0; r < ds.recordCount(); ++r)
+                if (ds.value(r, ds.fieldIndex(QStringLiteral("marka"))).toString() == QStringLiteral("Стеллаж СТ-1 2000x1000x500"))
+                    got << ds.value(r, ds.fieldIndex(QStringLiteral("s_caption_gds"))).toString();
+            got.sort();
+            const auto &cols = l->DBGridEh1->gridModel()->columns();
+            for (int c = 0; c < cols.size(); ++c)
+                columnShown = columnShown || (cols[c].field == QLatin1String("s_caption_gds") && !l->DBGridEh1->isColumnHidden(c));
+        };
+        if (mode == 0) {
+            look(catalogue());
+        } else {
+            sh->modals << [&](QDialog *d) {
+                look(qobject_cast<ListForm *>(d));
+                return int(QDialog::Rejected);
+            };
+            QWidget opener;
+            main->ctx.registry.picker(QString::fromLatin1(mode == 303 ? pickers::SourceMaterial : pickers::Item))
+                ->pick(&opener, mode == 303 ? 3 : mode);
+        }
+        QCOMPARE(got, sources);
+        QCOMPARE(columnShown, shown);
     }
 
     // An order line picking an item without a process: refused, the list stays open.
@@ -390,6 +441,9 @@ private slots:
         QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 7));
         QCOMPARE(dm().proc_tech.asDecimalText(QStringLiteral("full_price")), QStringLiteral("0"));
         e->reject();
+        // a new process, no operation yet: its total is 0, not empty
+        e->prepareNew(0, QString());
+        QCOMPARE(e->EditTotal->text(), QStringLiteral("0"));
     }
 
     // A process stays while production refers to it: the order lines that name its product and
@@ -587,6 +641,8 @@ private slots:
         QTest::newRow("no result") << "4" << true << -1 << "1" << "Все поля должны быть заполнены!";
         QTest::newRow("no number") << "" << true << 1 << "1" << "Все поля должны быть заполнены!";
         QTest::newRow("number used") << "2" << true << 1 << "1" << "Операция № 2 в этом техпроцессе уже есть. Выберите другой номер.";
+        QTest::newRow("number 0") << "0" << true << 1 << "1" << "№ по порядку — целое число от 1 до 1000000.";
+        QTest::newRow("number past the box's range") << "1000001" << true << 1 << "1" << "№ по порядку — целое число от 1 до 1000000.";
     }
     void operationSaveRules()
     {

@@ -11,6 +11,8 @@
 #include "scriptedshell.h"
 #include "shopfloor/journal.h"
 #include "testdb.h"
+#include "ui/bandedreport.h"
+#include "ui/grid.h"
 #include "ui/lookups.h"
 #include "ui/widgets.h"
 #include "warehouse/receipts.h"
@@ -131,19 +133,28 @@ private slots:
             });
             f->PersonButtonClick();
             QCOMPARE(f->Edit1->text(), QStringLiteral("ООО «Заказчик»"));
+            // shipping before production: asked, and "Нет" keeps the window with the input
             f->DateTimePicker1->setDate(QDate(2027, 1, 10));
+            f->Button1Click();
+            QCOMPARE(sh->questions.size(), 1);
+            QCOMPARE(sh->questions[0].text, QStringLiteral("Дата отгрузки (%1) раньше даты производства (10.01.2027). Продолжить?")
+                                                .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+            QVERIFY(f->isVisible());
+            QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc")), 1);
+            sh->answers << true;
             f->Button1Click();
         });
         list->Button1Click();
         inside<TForm43>([&](TForm43 *f) {
             QCOMPARE(f->doc_jp_id, 5);  // kept from the last entry
-            f->Button1Click();
+            f->Button1Click();  // both dates today: nothing to ask
         });
         list->Button1Click();
         QCOMPARE(one(QStringLiteral("select string_agg(id_jur_person||'/'||id_person||'/'||d_mnf, ' ' order by id) from "
                                     "mnf_app.app_doc where id > 1")),
                  QStringLiteral("5/12/2027-01-10 5/12/%1").arg(QDate::currentDate().toString(Qt::ISODate)));
         QCOMPARE(dm().app_doc.recordCount(), 3);
+        QCOMPARE(sh->questions.size(), 2);
 
         line(1, 301, QStringLiteral("4"), 200);
         db->exec(QStringLiteral("update mnf_app.app_spec set state=1, accept=true"));
@@ -162,6 +173,24 @@ private slots:
         list->Button3Click();
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc where id=1")), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec")), 0);
+    }
+
+    // Printed, the order lines' column titles stay whole words ("Количество" in its narrow
+    // column is set smaller, not broken).
+    void orderLinesPrintWholeTitles()
+    {
+        line(1, 300, QStringLiteral("5"), 100, 400);
+        dm().app_doc.reopen();
+        QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
+        TForm42 *lines = w<TForm41>()->Form42;
+        lines->showOrder(dm().app_doc);
+        const report::Rendered r = report::render(lines->DBGridEh1->printLayout());
+        QStringList titles;
+        for (const report::Item &i : r.pages.value(0).items)
+            if (i.bold && !i.text.isEmpty())
+                titles << (i.lines.isEmpty() ? i.text : i.lines.join(QLatin1Char('/')));
+        QVERIFY2(titles.contains(QStringLiteral("Количество")), qPrintable(titles.join(QStringLiteral(" | "))));
+        lines->lines->close();
     }
 
     void lineEntry_data()
@@ -570,8 +599,9 @@ private slots:
         }
     }
 
-    // A blank short: a sub-order of the difference at price 0 (its id the one this insert got);
-    // asked again, the open sub-order is named before another is made.
+    // A blank short: a sub-order of the difference at price 0 (its id the one this insert got).
+    // Asked again while it is open, the line is told it is on its way and nothing more is made;
+    // a sub-order that covers part of it (its line changed) is named and only the rest is asked for.
     void shortBlankRaisesSubOrders()
     {
         line(2, 301, QStringLiteral("4"), 200);  // 6 blanks needed
@@ -593,15 +623,54 @@ private slots:
                                     "from mnf_app.app_spec where id_app_doc=") + first),
                  QStringLiteral("200|4|0|100|0|7.5|0"));
         QCOMPARE(one(QStringLiteral("select state from mnf_app.app_spec where id=2")), QStringLiteral("0"));
+        // covered: told, not asked, nothing made
+        p->DBGridEh1DblClick();
+        QCOMPARE(sh->questions.size(), 1);
+        const QString covered = QStringLiteral("Не хватает ресурсов для производства!\nНе хватает «Боковина»: 4 шт.\nДля этой "
+                                               "строки уже создана заявка в производство № %1 на 4 шт, заготовки по ней ещё "
+                                               "не приняты на склад.").arg(first);
+        QVERIFY2(sh->lastText() == covered, qPrintable(sh->lastText()));
+        QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc where id_app_spec=2")), 1);
+        QVERIFY_THROWS_EXCEPTION(UserError, orderflow::createSubOrder(dm(), 2, {first.toLongLong()}));
+        // covered in part: the rest is asked for
+        db->exec(QStringLiteral("update mnf_app.app_spec set cnt=3 where id_app_doc=") + first);
         p->DBGridEh1DblClick();
         QVERIFY2(sh->questions.size() == 2, qPrintable(sh->lastText()));
-        QVERIFY2(sh->questions[1].text.startsWith(QStringLiteral("Для этой строки уже создана заявка в производство № %1,").arg(first)), qPrintable(sh->questions[1].text));
+        QVERIFY2(sh->questions[1].text.startsWith(QStringLiteral("Для этой строки уже создана заявка в производство № %1 на 3 шт,").arg(first)), qPrintable(sh->questions[1].text));
+        QVERIFY2(sh->questions[1].text.endsWith(QStringLiteral("\nЕщё не заказано: 1 шт.")), qPrintable(sh->questions[1].text));
         const QString second = one(QStringLiteral("select max(id) from mnf_app.app_doc where id_app_spec=2"));
         QVERIFY(second != first);
         QCOMPARE(sh->lastText(), QStringLiteral("Создана заявка в производство № %1.").arg(second));
         QCOMPARE(one(QStringLiteral("select string_agg(id_app_doc||':'||cnt::float8, ' ' order by id) from mnf_app.app_spec "
                                     "where id_ii=200")),
-                 QStringLiteral("%1:4 %2:4").arg(first, second));
+                 QStringLiteral("%1:3 %2:1").arg(first, second));
+    }
+
+    // Two workstations (or two clicks) answering "Да" to the same shortage: one sub-order is made,
+    // the other is told which one covers it; a third try in sequence makes none either.
+    void oneSubOrderForOneShortage()
+    {
+        line(2, 301, QStringLiteral("4"), 200);  // 6 blanks needed, 2 in stock
+        stock(QStringLiteral("(1,200,2,0,7.5)"));
+        qint64 a = 0, b = 0;
+        QString fa, fb;
+        testenv::race(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=2 for update"),
+                      [&](TDataModule6 &m) { a = orderflow::createSubOrder(m, 2, {}); },
+                      [&](TDataModule6 &m) { b = orderflow::createSubOrder(m, 2, {}); }, &fa, &fb);
+        QCOMPARE(int(a > 0) + int(b > 0), 1);
+        const qint64 made = a > 0 ? a : b;
+        QCOMPARE(fa + fb, QStringLiteral("Для этой строки только что создана заявка в производство № %1 (возможно, на "
+                                         "другом рабочем месте): недостающее «Боковина» ею заказано, новая заявка не нужна.")
+                              .arg(made));
+        QString third;
+        try {
+            orderflow::createSubOrder(dm(), 2, {made});
+        } catch (const UserError &e) {
+            third = e.text();
+        }
+        QCOMPARE(third, QStringLiteral("Недостающее «Боковина» уже заказано: заявка в производство № %1.").arg(made));
+        QCOMPARE(one(QStringLiteral("select string_agg(cnt::float8::text, ' ') from mnf_app.app_spec where id_ii=200")),
+                 QStringLiteral("4"));
     }
 
     // The acceptor group takes orders: a line entered through the service (its process held by
@@ -624,7 +693,7 @@ private slots:
         QCOMPARE(one(QStringLiteral("select id_ii||'/'||id_gds||'/'||cnt::float8||'/'||state from mnf_app.app_spec where id=%1").arg(line)),
                  QStringLiteral("301/200/4/0"));
         qint64 sub = 0;
-        QVERIFY2(userAction(as, [&] { sub = orderflow::createSubOrder(as, line); }), qPrintable(sh->lastText()));
+        QVERIFY2(userAction(as, [&] { sub = orderflow::createSubOrder(as, line, {}); }), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select id_app_spec||'/'||s.id_ii||'/'||s.id_gds||'/'||s.cnt::float8 from mnf_app.app_doc d join "
                                     "mnf_app.app_spec s on s.id_app_doc = d.id where d.id=%1").arg(sub)),
                  QStringLiteral("%1/200/100/6").arg(line));

@@ -162,7 +162,10 @@ private slots:
     {
         XlsWriter x(nullptr);
         QCOMPARE(x.XlsOpen(QStringLiteral("Проба: 1/2")), 1);
-        QVERIFY(x.fileName().endsWith(QStringLiteral("Проба_ 1_2.xlsx")));
+        QVERIFY(x.fileName().endsWith(QStringLiteral("/Проба 1_2.xlsx")));
+        // a title's label colon and closing dot do not reach the file's name
+        QVERIFY(XlsWriter::freePath(QStringLiteral("Данные за: Декабрь 2026 г."), QStringLiteral("pdf"))
+                    .endsWith(QStringLiteral("/Данные за Декабрь 2026 г.pdf")));
         QCOMPARE(x.XlsWrite(1, 1, 1, QStringLiteral("Наименование изделия"), true, true, true), 1);
         QCOMPARE(x.XlsWrite(1, 2, 1, QStringLiteral("Кол-во"), true, false, true), 1);
         QCOMPARE(x.XlsWrite(1, 1, 2, QStringLiteral("007"), true, true, false), 1);
@@ -183,7 +186,7 @@ private slots:
         // the same name again: a second file, not over the first
         XlsWriter y(nullptr);
         y.XlsOpen(QStringLiteral("Проба: 1/2"));
-        QVERIFY(y.fileName().endsWith(QStringLiteral("Проба_ 1_2 (2).xlsx")));
+        QVERIFY(y.fileName().endsWith(QStringLiteral("/Проба 1_2 (2).xlsx")));
         y.XlsWrite(1, 1, 1, QStringLiteral("x"), true, false, false);
         sh->desktopOpens = false;  // no spreadsheet program: the user is told where the file is
         y.XlsShow(true);
@@ -318,106 +321,106 @@ private slots:
                 << QStringLiteral("   Отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
                                   "Иванов И.И.\n"
                                   "   Стеллаж СТ-1\n"
-                                  "Готовая продукция | Покраска | (RAL: 5) | 4 | 16.000\n"
-                                  "Готовая продукция | Сборка | (грунт) | 4 | 40.000\n"
-                                  "8 | 56.000\n"
+                                  "Готовая продукция | Покраска | (RAL: 5) | 4 | 16\n"
+                                  "Готовая продукция | Сборка | (грунт) | 4 | 40\n"
+                                  "8 | 56\n"
                                   "   Стойка\n"
-                                  "Заготовки | Сборка | 10 | 25.000\n"
-                                  "10 | 25.000\n"
-                                  "Итого по работнику Иванов И.И.: | 81.00\n"
+                                  "Заготовки | Сборка | 10 | 25\n"
+                                  "10 | 25\n"
+                                  "Итого по работнику Иванов И.И.: | 81\n"
                                   "Петров П.П.\n"
                                   "   Стеллаж СТ-1\n"
-                                  "Готовая продукция | Сборка | (грунт) | 2.5 | 25.000\n"
-                                  "2.5 | 25.000\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2,5 | 25\n"
+                                  "2,5 | 25\n"
                                   "   Стеллаж СТ-2\n"
-                                  "Готовая продукция | Сборка | (грунт) | 2 | 24.000\n"
-                                  "2 | 24.000\n"
-                                  "Итого по работнику Петров П.П.: | 49.00\n"
-                                  "Итого: | 130.00\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2 | 24\n"
+                                  "2 | 24\n"
+                                  "Итого по работнику Петров П.П.: | 49\n"
+                                  "Итого: | 130\n"
                                   "Страница 1 из 1");
         QTest::newRow("workers, Finished") << 1 << "Finished"
                 << QStringLiteral("   Отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
                                   "Иванов И.И.\n"
                                   "   Стеллаж СТ-1\n"
-                                  "Готовая продукция | Покраска | (RAL: 5) | 4 | 16.000\n"
-                                  "Готовая продукция | Сборка | (грунт) | 4 | 40.000\n"
-                                  "8 | 56.000\n"
-                                  "Итого по работнику Иванов И.И.: | 56.00\n"
+                                  "Готовая продукция | Покраска | (RAL: 5) | 4 | 16\n"
+                                  "Готовая продукция | Сборка | (грунт) | 4 | 40\n"
+                                  "8 | 56\n"
+                                  "Итого по работнику Иванов И.И.: | 56\n"
                                   "Петров П.П.\n"
                                   "   Стеллаж СТ-1\n"
-                                  "Готовая продукция | Сборка | (грунт) | 2.5 | 25.000\n"
-                                  "2.5 | 25.000\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2,5 | 25\n"
+                                  "2,5 | 25\n"
                                   "   Стеллаж СТ-2\n"
-                                  "Готовая продукция | Сборка | (грунт) | 2 | 24.000\n"
-                                  "2 | 24.000\n"
-                                  "Итого по работнику Петров П.П.: | 49.00\n"
-                                  "Итого: | 105.00\n"
+                                  "Готовая продукция | Сборка | (грунт) | 2 | 24\n"
+                                  "2 | 24\n"
+                                  "Итого по работнику Петров П.П.: | 49\n"
+                                  "Итого: | 105\n"
                                   "Страница 1 из 1");
         QTest::newRow("products, All") << 2 << "All"
                 << QStringLiteral("   Отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
                                   "Коробки | Количество\n"
                                   "Стеллаж СТ-1\n"
                                   "Готовая продукция | Покраска | (RAL: 5) | 10 | 4\n"
-                                  "Готовая продукция | Сборка | (грунт) | 16.25 | 6.5\n"
-                                  "26.25 | 10.5\n"
+                                  "Готовая продукция | Сборка | (грунт) | 16,25 | 6,5\n"
+                                  "26,25 | 10,5\n"
                                   "Стеллаж СТ-2\n"
                                   "Готовая продукция | Сборка | (грунт) | 8 | 2\n"
                                   "8 | 2\n"
                                   "Стойка\n"
                                   "Заготовки | Сборка | 10 | 10\n"
                                   "10 | 10\n"
-                                  "Итого: | 44 | 22.5\n"
+                                  "Итого: | 44 | 22,5\n"
                                   "Страница 1 из 1");
         QTest::newRow("workers detailed, All") << 3 << "All"
                 << QStringLiteral("   Детальный отчет по рабочим за период с 01.11.2026 по 01.12.2026\n"
                                   "Брак | Количество | Сумма | Премия\n"
                                   "Иванов И.И.\n"
-                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | 4 | 16.00 | 0.00\n"
-                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | 5 | 40.00 | 4.00\n"
-                                  "Стойка | Сборка | Заготовки | 0 | 10 | 25.00 | 0.00\n"
-                                  "1 | 19 | 81.00 | 4.00\n"
-                                  "Итог: | 85.00\n"
+                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | 4 | 16 | 0\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | 5 | 40 | 4\n"
+                                  "Стойка | Сборка | Заготовки | 0 | 10 | 25 | 0\n"
+                                  "1 | 19 | 81 | 4\n"
+                                  "Итог: | 85\n"
                                   "Петров П.П.\n"
-                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | 2.5 | 25.00 | 0.00\n"
-                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | 3 | 24.00 | 0.00\n"
-                                  "1 | 5.5 | 49.00 | 0.00\n"
-                                  "Итог: | 49.00\n"
-                                  "Итого: | 2 | 24.5 | 130.00\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | 2,5 | 25 | 0\n"
+                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | 3 | 24 | 0\n"
+                                  "1 | 5,5 | 49 | 0\n"
+                                  "Итог: | 49\n"
+                                  "Итого: | 2 | 24,5 | 130\n"
                                   "Страница 1 из 1");
         QTest::newRow("products detailed, All") << 4 << "All"
                 << QStringLiteral("   Детальный отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
                                   "Брак | Коробки | Кол-во | Сумма\n"
                                   "Стеллажи\n"
-                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | 10 | 4 | 16.000\n"
-                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | 18.75 | 7.5 | 65.000\n"
-                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | 12 | 3 | 24.000\n"
-                                  "2 | 40.75 | 14.5 | 105.00\n"
+                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | 10 | 4 | 16\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | 18,75 | 7,5 | 65\n"
+                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | 12 | 3 | 24\n"
+                                  "2 | 40,75 | 14,5 | 105\n"
                                   "Стойка\n"
-                                  "Стойка | Сборка | Заготовки | 0 | 10 | 10 | 25.000\n"
-                                  "0 | 10.00 | 10 | 25.00\n"
-                                  "Итого: | 2 | 50.75 | 24.5 | 130.00\n"
+                                  "Стойка | Сборка | Заготовки | 0 | 10 | 10 | 25\n"
+                                  "0 | 10 | 10 | 25\n"
+                                  "Итого: | 2 | 50,75 | 24,5 | 130\n"
                                   "Страница 1 из 1");
         QTest::newRow("products detailed, Blanks") << 4 << "Blanks"
                 << QStringLiteral("   Детальный отчет по продукции за период с 01.11.2026 по 01.12.2026\n"
                                   "Брак | Коробки | Кол-во | Сумма\n"
                                   "Стойка\n"
-                                  "Стойка | Сборка | Заготовки | 0 | 10 | 10 | 25.000\n"
-                                  "0 | 10.00 | 10 | 25.00\n"
-                                  "Итого: | 0 | 10.00 | 10 | 25.00\n"
+                                  "Стойка | Сборка | Заготовки | 0 | 10 | 10 | 25\n"
+                                  "0 | 10 | 10 | 25\n"
+                                  "Итого: | 0 | 10 | 10 | 25\n"
                                   "Страница 1 из 1");
         QTest::newRow("orders, All") << 5 << "All"
                 << QStringLiteral("   Детальный отчет по заявкам за период с 01.11.2026 по 01.12.2026\n"
                                   "Брак | Номенкл. | Кол-во | Сумма\n"
                                   "Заявка № 1\n"
-                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | Стеллаж СТ-1 | 4 | 16.000\n"
-                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | Стеллаж СТ-1 | 5 | 40.000\n"
-                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | Стеллаж СТ-2 | 3 | 24.000\n"
-                                  "2 | 34.50 | 12 | 80.00\n"
+                                  "Стеллаж СТ-1 | Покраска | 5 | Готовая продукция | 0 | Стеллаж СТ-1 | 4 | 16\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 1 | Стеллаж СТ-1 | 5 | 40\n"
+                                  "Стеллаж СТ-2 | Сборка | 1 | Готовая продукция | 1 | Стеллаж СТ-2 | 3 | 24\n"
+                                  "2 | 34,5 | 12 | 80\n"
                                   "Заявка № 2\n"
-                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | Стеллаж СТ-1 | 2.5 | 25.000\n"
-                                  "Стойка | Сборка | Заготовки | 0 | Стойка | 10 | 25.000\n"
-                                  "0 | 16.25 | 12.5 | 50.00\n"
-                                  "Итого: | 2 | 50.75 | 24.5 | 130.00\n"
+                                  "Стеллаж СТ-1 | Сборка | 1 | Готовая продукция | 0 | Стеллаж СТ-1 | 2,5 | 25\n"
+                                  "Стойка | Сборка | Заготовки | 0 | Стойка | 10 | 25\n"
+                                  "0 | 16,25 | 12,5 | 50\n"
+                                  "Итого: | 2 | 50,75 | 24,5 | 130\n"
                                   "Страница 1 из 1");
     }
     void layouts()
@@ -453,7 +456,7 @@ private slots:
             QVERIFY2(lines.contains(QStringLiteral("Брак | Номенкл. | Кол-во | Сумма")), qPrintable(r.pageText(p)));
             QCOMPARE(lines.last(), QStringLiteral("Страница %1 из %2").arg(p + 1).arg(r.pages.size()));
         }
-        QVERIFY(r.pageText(int(r.pages.size()) - 1).contains(QStringLiteral("Итого: | 0 | 300.00 | 120 | 120.00")));
+        QVERIFY(r.pageText(int(r.pages.size()) - 1).contains(QStringLiteral("Итого: | 0 | 300 | 120 | 120")));
         const QString pdf = m_docs.filePath(QStringLiteral("orders.pdf"));
         QVERIFY(report::savePdf(r, pdf));
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
@@ -486,7 +489,7 @@ private slots:
         for (const report::Item &i : items)
             if (i.rect.top() > wrapped->rect.top() + 0.01)
                 QVERIFY2(i.rect.top() >= wrapped->rect.bottom() - 0.01, qPrintable(i.text));
-        QVERIFY(r.pageText(0).contains(QStringLiteral("\n") + name + QStringLiteral(" | Сборка | 1 | Готовая продукция | 1 | 12 | 3 | 24.000\n")));
+        QVERIFY(r.pageText(0).contains(QStringLiteral("\n") + name + QStringLiteral(" | Сборка | 1 | Готовая продукция | 1 | 12 | 3 | 24\n")));
         const QString pdf = m_docs.filePath(QStringLiteral("wrapped.pdf"));
         QVERIFY(report::savePdf(r, pdf));
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
@@ -576,13 +579,17 @@ private slots:
     }
 
     // The product summary as a workbook, one row per item: fractional quantities kept, the paint
-    // as "(цвет: n)".
+    // as "(цвет: n)". Where nothing opens it, the user is told where it is, the progress window
+    // gone by then.
     void productExport()
     {
         november();
         TForm18 *f = reportsWindow();
+        sh->desktopOpens = false;
         f->Button6Click();
-        QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Таблица сохранена в файл:")), qPrintable(sh->lastText()));
+        QVERIFY(!sh->messages[0].underProgress);
         QCOMPARE(f->Button6->text(), QStringLiteral("Excel (4 из 4)"));
         const Sheet s = Sheet::read(newestWorkbook());
         QCOMPARE(s.row(1), QStringLiteral("A=s:Наименование* B=s:Операция* C=s:Вид продукции* D=s:Коробки* E=s:Кол-во*"));
@@ -719,7 +726,11 @@ private slots:
                                                             "Иванов И.И. | 8 | 4 | 11 | 23\n"
                                                             "Работник № 999 | 8 | 8\n"
                                                             "Страница 1 из 1"));
+        sh->desktopOpens = false;
         t->Button2Click();
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(QStringLiteral("Таблица сохранена в файл:")), qPrintable(sh->lastText()));
+        QVERIFY(!sh->messages[0].underProgress);  // the progress window is gone before
         const Sheet s = Sheet::read(newestWorkbook());
         QCOMPARE(s.cells.value(QStringLiteral("A1")), QStringLiteral("s:Февраль 2024*"));
         QCOMPARE(s.cells.value(QStringLiteral("AG2")), QStringLiteral("s:Итого*"));

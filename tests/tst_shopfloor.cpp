@@ -10,6 +10,7 @@
 #include "shopfloor/timesheet.h"
 #include "ui/grid.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -91,6 +92,24 @@ private slots:
         QCOMPARE(dm().Smena4.recordCount(), 1);
         j->Button8Click();
         QCOMPARE(dm().Smena4.recordCount(), 2);
+    }
+
+    // Enter in the date box takes the typed date: it opens no new record.
+    void enterInTheDateBox()
+    {
+        TForm45 *j = w<TForm45>();
+        QDate shown;
+        sh->modals << [&](QDialog *d) {
+            j->DateT->setFocus();
+            j->DateT->setDate(QDate(2026, 12, 9));
+            QTest::keyClick(j->DateT, Qt::Key_Return);
+            shown = j->DateT->date();
+            return d->result();
+        };
+        main->entry(QStringLiteral("Производство/Табель"))->trigger();
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm45")});
+        QCOMPARE(shown, QDate(2026, 12, 9));
+        QCOMPARE(dm().Smena1.recordCount(), 2);
     }
 
     // --- shift work -----------------------------------------------------------------------------
@@ -318,6 +337,59 @@ private slots:
                  grown ? one(QStringLiteral("select sum(price*cnt_gds)::float8 from stk_stocks.spec_out")) : QStringLiteral("0"));
         // the reset puts back what was taken, reserved for the line as its rows say
         orderflow::resetWork(dm(), 10);
+        QCOMPARE(one(stockNow), QStringLiteral("1:1=50/0 2:1=30/%1 2:2=4/%2").arg(sheet, paint));
+    }
+
+    // A norm lowered after launch leaves part of the issue unused: when the line is done, that
+    // part is reserved no more and each issue row keeps what was really taken (the line's
+    // material cost with it); a work reset afterwards puts back what was taken, reserved for the
+    // line. Steps as above; "route=1" leaves the line one task, so its first task is its last.
+    void loweredNormReleasedWhenTheLineIsDone_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("stock");   // warehouse:item=count/reserve
+        QTest::addColumn<QString>("issued");  // cnt_gds/cnt_written of the sheet's and the paint's row
+        QTest::newRow("as launched") << QStringList{"5", "5"} << "1:1=50/0 2:1=20/0 2:2=1.5/0" << "10/10 2.5/2.5";
+        QTest::newRow("mass lowered") << QStringList{"massa=1", "5", "5"} << "1:1=50/0 2:1=25/0 2:2=1.5/0" << "5/5 2.5/2.5";
+        QTest::newRow("both lowered") << QStringList{"massa=1", "ral=0,2", "5", "5"} << "1:1=50/0 2:1=25/0 2:2=3/0"
+                                      << "5/5 1/1";
+        QTest::newRow("lowered halfway") << QStringList{"3", "massa=1", "2", "5"} << "1:1=50/0 2:1=22/0 2:2=1.5/0"
+                                         << "8/8 2.5/2.5";
+        QTest::newRow("lowered, a route of one task") << QStringList{"route=1", "massa=1", "5"} << "1:1=50/0 2:1=25/0 2:2=1.5/0"
+                                                      << "5/5 2.5/2.5";
+    }
+    void loweredNormReleasedWhenTheLineIsDone()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, stock);
+        QFETCH(QString, issued);
+        launchedLine();
+        for (const QString &step : steps) {
+            if (step == QLatin1String("route=1")) {
+                db->exec(QStringLiteral("delete from mnf_proc_tech.tp_operation where app_spec_id=10 and orderby=2"));
+            } else if (step.contains(QLatin1Char('='))) {
+                const QString column = step.startsWith(QLatin1String("massa")) ? QStringLiteral("massa") : QStringLiteral("ral_cons");
+                db->exec(QStringLiteral("update cmn_inventory_items.inventory_items set %1=%2 where id=3")
+                             .arg(column, step.section(QLatin1Char('='), 1).replace(QLatin1Char(','), QLatin1Char('.'))));
+            } else {
+                QCOMPARE(one(QStringLiteral("select state from mnf_app.app_spec where id=10")), QStringLiteral("2"));
+                QVERIFY(shiftwork::saveNew(dm(), record(step)).shortage.isEmpty());
+            }
+        }
+        QCOMPARE(one(QStringLiteral("select state from mnf_app.app_spec where id=10")), QStringLiteral("3"));
+        const QString stockNow = QStringLiteral(
+            "select string_agg(id_stock||':'||id_ii||'='||count::float8||'/'||reserve::float8, ' ' order by id_stock, id_ii) "
+            "from stk_stocks.stock");
+        QCOMPARE(one(stockNow), stock);
+        QCOMPARE(one(QStringLiteral("select string_agg(cnt_gds::float8||'/'||cnt_written::float8, ' ' order by id) from "
+                                    "stk_stocks.spec_out")),
+                 issued);
+        const bool changed = issued != QLatin1String("10/10 2.5/2.5");
+        QCOMPARE(one(QStringLiteral("select gds_price::float8 from mnf_app.app_spec where id=10")),
+                 changed ? one(QStringLiteral("select sum(price*cnt_gds)::float8 from stk_stocks.spec_out")) : QStringLiteral("0"));
+        orderflow::resetWork(dm(), 10);
+        const QString sheet = issued.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('/'), 0, 0);
+        const QString paint = issued.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0);
         QCOMPARE(one(stockNow), QStringLiteral("1:1=50/0 2:1=30/%1 2:2=4/%2").arg(sheet, paint));
     }
 
@@ -638,11 +710,21 @@ private slots:
     }
 
     // The demo enterprise's shift records are in its timesheet from the start.
+    // The demo enterprise's shift records are in its timesheet from the start, and are what the
+    // entry window would accept: pieces within their task, rejects within the pieces, hours
+    // within a day, each task's progress the sum of its records.
     void demoRecordsAreBooked()
     {
         stop();
         start(TestDb::demo());
         QVERIFY(count(QStringLiteral("select count(*) from accounts_dep.smena")) > 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena where kol_vo < 0 or brak < 0 or brak > kol_vo "
+                                      "or time not between 0 and 24")),
+                 0);
+        QCOMPARE(one(QStringLiteral("select string_agg(t.app_spec_id||'/'||t.operation_id, ' ') from mnf_proc_tech.tp_operation t "
+                                    "where t.done > t.cnt or t.done <> (select coalesce(sum(s.kol_vo), 0) from accounts_dep.smena "
+                                    "s where s.id_doc_item = t.app_spec_id and s.o_id = t.operation_id)")),
+                 QString());
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel")),
                  count(QStringLiteral("select count(distinct (w_id, smena, extract(month from data))) from accounts_dep.smena")));
         QCOMPARE(timesheetMismatches(), QString());
@@ -708,18 +790,23 @@ private slots:
             QCOMPARE(f->fio_smena_gds->recordCount(), 0);
             pickPerson(2);
             f->Button7Click();
+            pickPerson(2);  // the same worker again
+            f->Button7Click();
+            QCOMPARE(sh->messages.size(), 3);
+            QCOMPARE(sh->lastText(), QStringLiteral("«Петров П.П.» уже в бригаде."));
+            QCOMPARE(f->fio_smena_gds->recordCount(), 1);
             {
                 testenv::LockHolder other(db->name(), QStringLiteral("select id from accounts_dep.smena where id=%1 for update")
                                                           .arg(f->rec_id));
                 f->Button9Click();
             }
-            QCOMPARE(sh->messages.size(), 3);
+            QCOMPARE(sh->messages.size(), 4);
             QVERIFY2(sh->lastText().startsWith(QStringLiteral("Невозможно сохранить данные в БД!\n\nЗапись сейчас изменяет "
                                                               "другой пользователь")),
                      qPrintable(sh->lastText()));
             QCOMPARE(f->fio_smena_gds->recordCount(), 1);
             f->Button9Click();
-            QCOMPARE(sh->messages.size(), 3);
+            QCOMPARE(sh->messages.size(), 4);
         });
         j->Button1Click();
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||kol_vo::float8||':'||time, ' ' order by w_id, kol_vo) from "
@@ -728,6 +815,23 @@ private slots:
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||d10, ' ' order by w_id) from accounts_dep.h_tabel")),
                  QStringLiteral("1:6 2:4"));
         QCOMPARE(one(QStringLiteral("select count::float8 from stk_stocks.stock where id_stock=2 and id_ii=1")), QStringLiteral("0"));
+    }
+
+    // The entry window's lists read quantities as the lists do: comma, no needless zeros.
+    void entryListsShowQuantitiesAsLists()
+    {
+        launchedLine();
+        db->exec(QStringLiteral("update mnf_app.app_spec set done=3.5 where id=10; update mnf_app.app_spec set state=3 where id=1"));
+        TForm11 *f = w<TForm11>();
+        f->prepareNew(QDate(2026, 12, 10));
+        f->LCB_id_doc->setKeyValue(3);
+        QCOMPARE(f->LCB_id_doc->currentText(), QStringLiteral("Рама - 1,5 шт"));
+        f->ProductChange();
+        f->LCB_id_doc_item->setKeyValue(10);
+        QVERIFY2(f->LCB_id_doc_item->currentText().startsWith(QStringLiteral("Рама - 1,5 шт, ЗВП №2 от ")),
+                 qPrintable(f->LCB_id_doc_item->currentText()));
+        f->LineChange();
+        QCOMPARE(f->Edit3->text(), QStringLiteral("1,5"));
     }
 
     // Material use of a record of 4 cabinets: sheet normed at 2 a piece (8), paint by the
@@ -763,6 +867,9 @@ private slots:
         QCOMPARE(sh->questions.size(), 2);
         choose(2);  // paint
         QCOMPARE(f->Edit7->text(), QStringLiteral("1"));
+        // remainders as the lists show quantities
+        QCOMPARE(f->LabelFree->text(), QStringLiteral("RAL 7035 - 1,5 кг"));
+        QCOMPARE(f->LabelReserved->text(), QStringLiteral("RAL 7035 - 2,5 кг"));
         f->Edit7->setText(QStringLiteral("0"));
         f->Button1Click();
         QCOMPARE(sh->lastText(), QStringLiteral("Расход ТМЦ не может быть 0!"));
@@ -774,7 +881,7 @@ private slots:
                       [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); },
                       [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f1, &f2);
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
-        QVERIFY2((f1 + f2).startsWith(QStringLiteral("Расход ТМЦ больше нормы")), qPrintable(f1 + f2));
+        QCOMPARE(f1 + f2, QStringLiteral("Расход ТМЦ больше нормы по записи: уже списано 0,6 из 1."));
         QCOMPARE(one(QStringLiteral("select sum(f_qty_use)::float8 from accounts_dep.smena_gds_use where id_gds_use=2")), QStringLiteral("0.6"));
     }
 

@@ -179,6 +179,11 @@ private slots:
         QTest::newRow("exact like") << "s_caption like 'бета'" << "b";
         QTest::newRow("underscore pattern") << "s_caption like 'O_N%'" << "c";
         QTest::newRow("apostrophe doubled") << "s_caption like 'O''N%'" << "c";
+        QTest::newRow("escaped percent is text") << "s_caption like 'ab\\%%'" << "d";
+        QTest::newRow("escaped percent inside") << "s_caption like '%\\%c%'" << "d";
+        QTest::newRow("a search for a lone percent") << "s_caption like '\\%%'" << "";
+        QTest::newRow("escaped underscore is text") << "s_caption like 'O\\_%'" << "";
+        QTest::newRow("escaped backslash") << "s_caption like '%\\\\%'" << "";
         QTest::newRow("number equal") << "n=22" << "a";
         QTest::newRow("number compare, not text") << "n>9" << "ad";
         QTest::newRow("null only unequal") << "n<>5" << "acd";

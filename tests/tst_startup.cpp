@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/styles.h"
+#include "orders/planning.h"
 #include "scriptedshell.h"
 #include "shopfloor/journal.h"
 #include "testdb.h"
@@ -238,6 +239,11 @@ private slots:
         QCOMPARE(j.Button5->isEnabled(), accept);
         for (QWidget *w : std::initializer_list<QWidget *>{j.RadioButton1, j.RadioButton4, j.CBox1, j.Button8, j.DateT})
             QCOMPARE(w->isEnabled(), controls);
+        // the journal's order lines: a work reset or an order to stock writes, the server refuses
+        // it the read-only group
+        TForm55 *planning = main->ctx.registry.window<TForm55>();
+        QCOMPARE(planning->ButtonReset->isEnabled(), controls);
+        QCOMPARE(planning->Button1->isEnabled(), controls);
         QVERIFY(main->menu(QStringLiteral("База"))->menuAction()->isEnabled());
         QVERIFY(main->menu(QStringLiteral("Склады"))->menuAction()->isEnabled());
     }

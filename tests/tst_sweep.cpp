@@ -9,7 +9,10 @@
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "typing.h"
+#include "ui/bandedreport.h"
+#include "ui/grid.h"
 #include "ui/listform.h"
+#include "ui/xlsx.h"
 #include "ui/widgets.h"
 
 #include <QAction>
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // What the kit gives every list window, tried once over every registered window and picker as
@@ -38,6 +42,7 @@ class TestSweep : public QObject {
     std::unique_ptr<ScriptedShell> sh;
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TForm1> main;
+    QTemporaryDir m_docs;
 
     template <class W>
     W *w() { return main->ctx.registry.window<W>(); }
@@ -129,6 +134,72 @@ class TestSweep : public QObject {
                      qPrintable(f->windowTitle() + QStringLiteral(" owned by ") + p->windowTitle()));
         }
     }
+    // Rows of a list that read alike in every shown column: "row text ×2", empty when none.
+    QStringList alikeRows(ListForm *l)
+    {
+        const QAbstractItemModel *m = l->DBGridEh1->model();
+        QHash<QString, int> seen;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (!l->DBGridEh1->isColumnHidden(c))
+                    cells << m->index(r, c).data().toString();
+            ++seen[cells.join(QStringLiteral(" | "))];
+        }
+        QStringList out;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() > 1)
+                out << QStringLiteral("%1 ×%2").arg(it.key()).arg(it.value());
+        return out;
+    }
+    // What a search for a pattern character narrows the list to, where the typed text is the
+    // character itself: the rows whose field begins with it (has it, for a contains search).
+    int rowsWithText(ListForm *l, const QString &typed)
+    {
+        const Dataset &ds = l->dataset();
+        const int f = ds.fieldIndex(l->searchField());
+        int n = 0;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            const QString v = ds.value(r, f).toString();
+            n += l->EditSearch->contains() ? v.contains(typed) : v.startsWith(typed);
+        }
+        return n;
+    }
+    // Every list of a shown window exported and laid out for print: the progress window is gone
+    // before the user is told where the file is, and no printed text is broken inside a word.
+    // What went wrong, one text each; the messages of the exports taken away.
+    QStringList exportAndPrint(QWidget *window)
+    {
+        QStringList faults;
+        sh->desktopOpens = false;
+        for (DBGridEh *g : window->findChildren<DBGridEh *>()) {
+            if (!g->dataset() || !g->dataset()->isOpen() || !g->isVisibleTo(window))
+                continue;
+            const qsizetype before = sh->messages.size();
+            g->exportToExcel();
+            const QList<ScriptedShell::Message> told = sh->messages.mid(before);
+            sh->messages.remove(before, told.size());
+            if (told.size() != 1 || !told[0].text.startsWith(QStringLiteral("Таблица сохранена в файл:")) || told[0].underProgress)
+                faults << QStringLiteral("export of %1: %2%3")
+                              .arg(g->listTitle(), told.isEmpty() ? QStringLiteral("nothing told") : told[0].text.left(40),
+                                   !told.isEmpty() && told[0].underProgress ? QStringLiteral(" (under the progress window)")
+                                                                            : QString());
+            for (const QString &b : brokenWords(report::render(g->printLayout())))
+                faults << QStringLiteral("print of %1: %2").arg(g->listTitle(), b);
+        }
+        sh->desktopOpens = true;
+        return faults;
+    }
+    // Texts of a printout broken inside a word: "text → line/line".
+    QStringList brokenWords(const report::Rendered &r)
+    {
+        QStringList out;
+        for (const report::Page &p : r.pages)
+            for (const report::Item &i : p.items)
+                if (i.lines.size() > 1 && i.lines.join(QLatin1Char(' ')).simplified() != QString(i.text).simplified())
+                    out << i.text + QStringLiteral(" → ") + i.lines.join(QLatin1Char('/'));
+        return out;
+    }
     QWidget *keyTarget(ListForm *l) { return l->EditSearch->isVisible() ? static_cast<QWidget *>(l->EditSearch) : l->DBGridEh1; }
     void noMessages(const QString &where)
     {
@@ -137,7 +208,12 @@ class TestSweep : public QObject {
     }
 
 private slots:
-    void initTestCase() { setClientLocale(); }
+    void initTestCase()
+    {
+        setClientLocale();
+        QVERIFY(m_docs.isValid());
+        XlsWriter::setFolder(m_docs.path());
+    }
     void init() { sh = std::make_unique<ScriptedShell>(); }
     void cleanup()
     {
@@ -147,7 +223,9 @@ private slots:
     }
 
     // Every list window, opened twice as each group: its search box narrows the list and, cleared,
-    // gives back exactly the list's own rows (its own condition kept); nothing raises a message.
+    // gives back exactly the list's own rows (its own condition kept); "%" and "_" typed there
+    // are text, not patterns; nothing raises a message. Exported, the progress window is gone
+    // before the user is told where the file is; printed, no text is broken inside a word.
     // Every other window of the menu opens and closes twice as well.
     void listWindows_data() { groups(); }
     void listWindows()
@@ -162,6 +240,7 @@ private slots:
                 bool shown = false, escCloses = false;
                 int before = -1, narrowed = -1, after = -1;
                 QString ownBefore, ownAfter;
+                QStringList wildcards, gridFaults;
                 open(l, [&](ListForm *in) {
                     shown = in == l && in->isVisible();
                     Dataset &ds = in->dataset();
@@ -175,9 +254,18 @@ private slots:
                         narrowed = ds.recordCount();
                         while (!in->EditSearch->text().isEmpty())
                             QTest::keyClick(in->EditSearch, Qt::Key_Backspace);
+                        for (const QString &wild : {QStringLiteral("%"), QStringLiteral("_")}) {
+                            const int expected = rowsWithText(in, wild);
+                            typeText(in->EditSearch, wild);
+                            if (ds.recordCount() != expected)
+                                wildcards << QStringLiteral("«%1»: %2 rows, not %3").arg(wild).arg(ds.recordCount()).arg(expected);
+                            QTest::keyClick(in->EditSearch, Qt::Key_Backspace);
+                        }
                     }
                     after = ds.recordCount();
                     ownAfter = ds.filter() + QString::number(ds.filtered());
+                    if (time == 1)
+                        gridFaults = exportAndPrint(in);
                     QTest::keyClick(keyTarget(in), Qt::Key_Escape);
                     escCloses = !in->isVisible();
                 });
@@ -187,6 +275,8 @@ private slots:
                 QVERIFY2(narrowed <= before, qPrintable(where));
                 QCOMPARE(after, before);
                 QCOMPARE(ownAfter, ownBefore);
+                QVERIFY2(wildcards.isEmpty(), qPrintable(where + QStringLiteral(": ") + wildcards.join(QStringLiteral("; "))));
+                QVERIFY2(gridFaults.isEmpty(), qPrintable(where + QStringLiteral(": ") + gridFaults.join(QStringLiteral("; "))));
             }
         }
         for (const QString &path : main->boundEntries()) {
@@ -196,8 +286,16 @@ private slots:
                 || !main->menu(path.section(QLatin1Char('/'), 0, 0))->isEnabled())
                 continue;
             for (int time = 1; time <= 2; ++time) {
+                QStringList gridFaults;
+                sh->modals << [&](QDialog *d) {
+                    if (time == 1)
+                        gridFaults = exportAndPrint(d);
+                    return d->result();
+                };
                 entry->trigger();
-                noMessages(QStringLiteral("%1, %2. time").arg(path).arg(time));
+                const QString where = QStringLiteral("%1, %2. time").arg(path).arg(time);
+                noMessages(where);
+                QVERIFY2(gridFaults.isEmpty(), qPrintable(where + QStringLiteral(": ") + gridFaults.join(QStringLiteral("; "))));
             }
         }
         ownersLiveAsLong();
@@ -206,13 +304,16 @@ private slots:
     // Every picker in every mode its callers use, as each group, opened through the registry as
     // they open it: no "Добавить" or "Удалить" (and no delete from the handler), "Выбрать" is the
     // default button, a search typed at an earlier use is gone, Esc closes without a choice, Enter
-    // chooses; every list is afterwards as it was.
+    // chooses; no two rows read alike (an item with two processes says which is which); every
+    // list is afterwards as it was.
     void pickers_data() { groups(); }
     void pickers()
     {
         QFETCH(QString, name);
         QFETCH(QString, password);
         makeMain();
+        db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) "
+                                "values (6, 10, 'Стеллаж СТ-1 из полок', 9)"));
         login(name, password);
         QWidget opener;
         for (const QString &pickerName : main->ctx.registry.pickerNames()) {
@@ -227,10 +328,12 @@ private slots:
                 const QStringList before = snapshot();
                 int rows = -1;
                 bool looks = false, kept = false, closed = false;
+                QStringList alike;
                 sh->modals << [&](QDialog *d) {
                     auto *l = qobject_cast<ListForm *>(d);
                     Dataset &ds = l->dataset();
                     rows = ds.recordCount();
+                    alike = alikeRows(l);
                     looks = !l->Button1->isVisible() && !l->Button3->isVisible() && l->Button2->isVisible()
                             && l->Button2->isDefault() && !l->Button1->isDefault()
                             && l->Button2->text() == QStringLiteral("Выбрать") && l->EditSearch->text().isEmpty()
@@ -247,6 +350,7 @@ private slots:
                 };
                 const PickResult cancelled = picker->pick(&opener, mode);
                 QVERIFY2(looks, qPrintable(where));
+                QVERIFY2(alike.isEmpty(), qPrintable(where + QStringLiteral(": ") + alike.join(QStringLiteral("; "))));
                 QVERIFY2(kept, qPrintable(where + QStringLiteral(": a picker deleted")));
                 QVERIFY2(closed && !cancelled.done, qPrintable(where + QStringLiteral(": Esc")));
                 int again = -1;

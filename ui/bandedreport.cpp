@@ -1,5 +1,6 @@
 #include "ui/bandedreport.h"
 
+#include "ui/display.h"
 #include "ui/shell.h"
 #include "ui/xlsx.h"
 
@@ -45,28 +46,51 @@ QFont printFont(double points, bool bold, double dotsPerMm)
 
 // Breaks a text into the lines that fit a cell, measured as the PDF sets it and a little
 // narrower than the cell, so that a device whose glyphs come out wider still fits each line.
-// Texts repeat (names, operations, kinds): each is broken once per width; a text whose glyphs
-// add up well within the width fits without being shaped.
+// Lines break between words; a word wider than the cell stays whole on its line and is told
+// (overflow), unless breaking anywhere is asked for. Texts repeat (names, operations, kinds):
+// each is broken once per width; a text whose glyphs add up well within the width fits without
+// being shaped.
 class Wrapper {
 public:
-    QStringList lines(const QString &text, double widthMm, double points, bool bold)
+    struct Broken {
+        QStringList lines;
+        bool overflow = false;
+    };
+    Broken lines(const QString &text, double widthMm, double points, bool bold, bool anywhere = false)
     {
         Metrics &m = metrics(points, bold);
         const double width = std::max(1.0, widthMm * kDotsPerMm * 0.96);
         const bool multiline = text.contains(QLatin1Char('\n'));
         if (!multiline && roughWidth(m, text) <= width * 0.9)
-            return {text};
-        const QString key = text + QChar(0) + QString::number(qint64(width));
+            return {{text}, false};
+        const QString key = text + QChar(0) + QString::number(qint64(width)) + (anywhere ? QStringLiteral("*") : QString());
         const auto known = m.broken.constFind(key);
         if (known != m.broken.cend())
             return *known;
-        QStringList out;
+        Broken out;
         if (!multiline && m.fm.horizontalAdvance(text) <= width)
-            out << text;
+            out.lines << text;
         else
             for (const QString &para : text.split(QLatin1Char('\n'))) {
                 if (para.trimmed().isEmpty()) {
-                    out << QString();
+                    out.lines << QString();
+                    continue;
+                }
+                if (!anywhere) {
+                    // between words only: "пр-ва" or "40x20x2" stays on one line
+                    QString line;
+                    for (const QString &word : para.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                        if (line.isEmpty() || m.fm.horizontalAdvance(longer) <= width) {
+                            line = longer;
+                            continue;
+                        }
+                        out.lines << line;
+                        line = word;
+                    }
+                    out.lines << line;
+                    for (const QString &l : std::as_const(out.lines))
+                        out.overflow = out.overflow || m.fm.horizontalAdvance(l) > width;
                     continue;
                 }
                 QTextLayout tl(para, m.font);
@@ -76,14 +100,14 @@ public:
                 tl.beginLayout();
                 for (QTextLine l = tl.createLine(); l.isValid(); l = tl.createLine()) {
                     l.setLineWidth(width);
-                    out << para.mid(l.textStart(), l.textLength()).trimmed();
+                    out.lines << para.mid(l.textStart(), l.textLength()).trimmed();
                 }
                 tl.endLayout();
             }
-        while (out.size() > 1 && out.last().isEmpty())
-            out.removeLast();
-        while (out.size() > 1 && out.first().isEmpty())
-            out.removeFirst();
+        while (out.lines.size() > 1 && out.lines.last().isEmpty())
+            out.lines.removeLast();
+        while (out.lines.size() > 1 && out.lines.first().isEmpty())
+            out.lines.removeFirst();
         m.broken.insert(key, out);
         return out;
     }
@@ -98,7 +122,7 @@ private:
         QFont font;
         QFontMetricsF fm;
         QHash<char16_t, double> glyphs;
-        QHash<QString, QStringList> broken;
+        QHash<QString, Broken> broken;
     };
     Metrics &metrics(double points, bool bold)
     {
@@ -229,7 +253,6 @@ private:
     Placed place(const Line &cells)
     {
         Placed p;
-        const double step = m_wrap.step(m_l.fontPoints);
         int col = 0;
         for (const Cell &c : cells) {
             const int last = std::min(int(m_l.columns.size()), col + std::max(1, c.span));
@@ -238,7 +261,20 @@ private:
             if (!c.text.isEmpty()) {
                 Item it;
                 const double width = m_x[last] - m_x[col] - 1.6;
-                const QStringList lines = m_wrap.lines(c.text, width, m_l.fontPoints, c.bold);
+                // a word wider than its cell (a narrow column's title) is set smaller rather than
+                // broken; only one too long even so is broken where it must
+                double points = m_l.fontPoints;
+                Wrapper::Broken b = m_wrap.lines(c.text, width, points, c.bold);
+                while (b.overflow && points > m_l.fontPoints * 0.6) {
+                    points -= 0.5;
+                    b = m_wrap.lines(c.text, width, points, c.bold);
+                }
+                if (b.overflow) {
+                    points = m_l.fontPoints;
+                    b = m_wrap.lines(c.text, width, points, c.bold, true);
+                }
+                const QStringList &lines = b.lines;
+                const double step = m_wrap.step(points);
                 const double h = kLine + double(lines.size() - 1) * step;
                 it.rect = QRectF(m_x[col] + 0.8, 0, width, h);
                 it.text = c.text;
@@ -248,7 +284,7 @@ private:
                 }
                 it.bold = c.bold;
                 it.align = c.align ? c.align : m_l.columns[col].align;
-                it.points = m_l.fontPoints;
+                it.points = points;
                 p.items << it;
                 p.height = std::max(p.height, h);
             }
@@ -282,16 +318,14 @@ private:
 
 }  // namespace
 
+// As the lists show numbers: the locale's separator, no needless zeros; the mask gives the
+// decimals a value is rounded to.
 QString number(double v, const char *mask)
 {
-    const QLocale c = QLocale::c();
     if (!mask || !*mask)
-        return c.toString(v, 'g', 15);
+        return displayNumber(v, 6);
     const char *point = std::strchr(mask, '.');
-    const int decimals = point ? int(std::strlen(point + 1)) : 0;
-    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals))
-        v = 0;  // no "-0.00"
-    return QString::number(v, 'f', decimals);
+    return displayNumber(v, point ? int(std::strlen(point + 1)) : 0);
 }
 
 Rendered render(const Layout &l)

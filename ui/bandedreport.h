@@ -86,7 +86,8 @@ bool savePdf(const Rendered &r, const QString &path);
 // The print preview: print from it, or "Сохранить PDF" into the documents folder, opened.
 void preview(QWidget *parent, const Rendered &r);
 
-// Number masks: "#0.00", "#0.000", "#0"; an empty mask prints the plain form.
+// Number masks: "#0.00", "#0.000", "#0" round to that many decimals; printed as the lists show
+// numbers (the locale's separator, no needless zeros). An empty mask keeps up to 6 decimals.
 QString number(double v, const char *mask = "");
 
 }  // namespace report

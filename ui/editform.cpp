@@ -198,6 +198,8 @@ void EditForm::Button1Click()
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
+        if (!confirmed())
+            return;
         try {
             dm().transaction([this] { write(); });
         } catch (const ConflictError &e) {

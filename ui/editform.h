@@ -79,6 +79,9 @@ protected:
     virtual void clearFields();
     virtual void loadFields(const Dataset &row);
     virtual bool complete() const;
+    // Whether the user still wants what is filled in written, when it looks like a slip (a
+    // question through the shell); false keeps the window open with the input.
+    virtual bool confirmed() { return true; }
     // The columns of the write; the bound ones by default.
     virtual void addColumns(sql::Statement &st) const;
     // The statements of the write (sent inside one action); a change goes through

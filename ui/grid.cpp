@@ -367,6 +367,7 @@ void DBGridEh::exportToExcel()
             return;
         }
     }
+    progress.close();
     xls.XlsShow(true);
 }
 
@@ -375,6 +376,12 @@ void DBGridEh::printList()
     Dataset *ds = dataset();
     if (!ds || !ds->isOpen())
         return;
+    report::preview(window(), report::render(printLayout()));
+}
+
+report::Layout DBGridEh::printLayout() const
+{
+    Dataset *ds = dataset();
     const QList<ListColumn> cols = shownColumns(this);
     report::Layout l;
     l.title = listTitle();
@@ -397,5 +404,5 @@ void DBGridEh::printList()
     l.footer = [n = l.rows, span = int(cols.size())](const QVector<double> &) {
         return QList<report::Line>{{report::Cell{QStringLiteral("Записей: %1").arg(n), span, true}}};
     };
-    report::preview(window(), report::render(l));
+    return l;
 }

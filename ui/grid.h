@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <functional>
 
+#include "ui/bandedreport.h"
+
 class Dataset;
 
 // One grid column: the dataset field it shows, its title, alignment and width; a column with
@@ -70,6 +72,8 @@ public:
     // columns and the rows in the current filter and order.
     void exportToExcel();
     void printList();
+    // The printout of the list as printList() lays it out (an open dataset).
+    report::Layout printLayout() const;
     // The list's name for files and printouts: its window's caption without the number.
     QString listTitle() const;
 

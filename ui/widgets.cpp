@@ -26,7 +26,13 @@ void SearchBox::bind(Dataset *ds, const QString &field)
 
 QString SearchBox::prefixFilter(const QString &field, const QString &text, bool contains)
 {
-    QString t = text;
+    // what the user typed is text, never a pattern: "%" finds a "%", not every row
+    QString t;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            t += QLatin1Char('\\');
+        t += c;
+    }
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
     return field + QStringLiteral(" like '") + (contains ? QStringLiteral("%") : QString()) + t + QStringLiteral("%'");
 }

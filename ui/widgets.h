@@ -18,6 +18,7 @@ public:
     const QString &field() const { return m_field; }
     // Filter on the text anywhere in the field instead of at its beginning.
     void setContains(bool on) { m_contains = on; }
+    bool contains() const { return m_contains; }
     // The filter expression for a typed text ("s_caption like 'ab%'", contains: "'%ab%'").
     static QString prefixFilter(const QString &field, const QString &text, bool contains = false);
 

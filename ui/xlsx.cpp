@@ -16,12 +16,17 @@ namespace {
 
 QString g_folder;
 
-// A file name the desktop accepts: no separators or characters Windows refuses.
+// A file name the desktop accepts: no separators or characters Windows refuses. A label's
+// colon ("Данные за: …") is dropped rather than replaced, and the name does not end in a dot
+// (a title's "г." would read "г..pdf").
 QString safeName(QString name)
 {
+    name.replace(QRegularExpression(QStringLiteral(":(?=\\s)")), QString());
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
-    name = name.simplified();
-    return name.isEmpty() ? QStringLiteral("Экспорт") : name.left(150);
+    name = name.simplified().left(150);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("Экспорт") : name;
 }
 
 bool readsAsNumber(const QString &v, double *out)
@@ -217,10 +222,18 @@ ExportProgress::ExportProgress(QWidget *parent, const QString &what, int total)
     m_dialog->setValue(0);
 }
 
-ExportProgress::~ExportProgress() { delete m_dialog; }
+ExportProgress::~ExportProgress() { close(); }
+
+void ExportProgress::close()
+{
+    delete m_dialog;
+    m_dialog = nullptr;
+}
 
 bool ExportProgress::step(int done)
 {
+    if (!m_dialog)
+        return true;
     // a repaint and the cancel button every few dozen rows is enough and costs little
     if (done == m_total || done % 64 == 0) {
         m_dialog->setLabelText(QStringLiteral("Записано строк: %1 из %2").arg(done).arg(m_total));
@@ -230,4 +243,4 @@ bool ExportProgress::step(int done)
     return !m_dialog->wasCanceled();
 }
 
-bool ExportProgress::cancelled() const { return m_dialog->wasCanceled(); }
+bool ExportProgress::cancelled() const { return m_dialog && m_dialog->wasCanceled(); }

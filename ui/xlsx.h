@@ -62,13 +62,15 @@ private:
 };
 
 // The progress of a long export: a window with the count and "Отмена" that keeps the client
-// responsive; step() is false once the user cancelled.
+// responsive; step() is false once the user cancelled. close() takes the window away before the
+// written file is shown or told, so it never stands over that message.
 class ExportProgress {
 public:
     ExportProgress(QWidget *parent, const QString &what, int total);
     ~ExportProgress();
     bool step(int done);
     bool cancelled() const;
+    void close();
 
 private:
     QProgressDialog *m_dialog;

@@ -1,16 +1,29 @@
 #include "scriptedshell.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
+#include <QProgressDialog>
+#include <algorithm>
+
+namespace {
+
+bool progressOpen()
+{
+    const QWidgetList all = QApplication::allWidgets();
+    return std::any_of(all.cbegin(), all.cend(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w); });
+}
+
+}  // namespace
 
 void ScriptedShell::message(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
-    messages.append({caption, text, icon, parent});
+    messages.append({caption, text, icon, parent, progressOpen()});
 }
 
 bool ScriptedShell::question(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
-    questions.append({caption, text, icon, parent});
+    questions.append({caption, text, icon, parent, progressOpen()});
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 

@@ -17,6 +17,7 @@ public:
         QString text;
         Icon icon;
         QWidget *parent;
+        bool underProgress;  // a progress window was still open over the client
     };
 
     ScriptedShell() { installShell(this); }
