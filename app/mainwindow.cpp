@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "core/buildstamp.h"
 #include "core/datamodule.h"
 #include "ui/listform.h"
@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &startupConnection, QWidget *parent)
+MainWindow::MainWindow(const SiteConfig &site, const QStringList &args, const QString &startupConnection, QWidget *parent)
     : Form(parent)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -30,12 +30,12 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     ctx.args = args;
     ctx.main = this;
 
-    DataModule6 = new TDataModule6(this);
-    ctx.dm = DataModule6;
-    if (!startupConnection.isEmpty() && !DataModule6->openConnection(startupConnection))
+    dataModule = new DataModule(this);
+    ctx.dm = dataModule;
+    if (!startupConnection.isEmpty() && !dataModule->openConnection(startupConnection))
         shell().error(nullptr, QStringLiteral("Подключение к БД отсутсвует (Data Source: %1)\n\n%2")
-                                   .arg(QStringLiteral("plenor_erp_dev"), DataModule6->lastConnectError()));
-    Form23 = new TForm23(ctx, this);
+                                   .arg(QStringLiteral("plenor_erp_dev"), dataModule->lastConnectError()));
+    loginWindow = new LoginWindow(ctx, this);
     if (site.readableByOthers || site.writableByOthers) {
         // a file others may change hands them the built-in account and the access groups
         const QString may = site.readableByOthers && site.writableByOthers ? QStringLiteral("читать и изменять")
@@ -54,21 +54,21 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     auto *picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/main_picture")));
     picture->setAlignment(Qt::AlignCenter);
-    Button1 = new QPushButton(QStringLiteral("Выход"), this);
-    Button1->setVisible(false);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
+    exitButton->setVisible(false);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    MainMenu1 = new QMenuBar(this);
+    mainMenu = new QMenuBar(this);
     // After a menu is dismissed with Esc the menu bar keeps the keyboard and would swallow the
     // next Esc: it closes the window, as it does everywhere else.
-    MainMenu1->installEventFilter(this);
+    mainMenu->installEventFilter(this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setMenuBar(MainMenu1);
+    v->setMenuBar(mainMenu);
     v->addWidget(picture);
 
     auto top = [this](const QString &title) {
-        QMenu *m = MainMenu1->addMenu(title);
+        QMenu *m = mainMenu->addMenu(title);
         m_menus.insert(title, m);
         return m;
     };
@@ -98,40 +98,40 @@ TForm1::TForm1(const SiteConfig &site, const QStringList &args, const QString &s
     QMenu *marketing = top(QStringLiteral("Маркетинг"));
     addEntry(marketing, QStringLiteral("Заявки"));
     QMenu *base = top(QStringLiteral("База"));
-    addEntry(base, QStringLiteral("Очистить базу"), [this] { ClearDatabaseClick(); })->setEnabled(true);
-    QAction *exit = MainMenu1->addAction(QStringLiteral("Выход"));
+    addEntry(base, QStringLiteral("Очистить базу"), [this] { clearDatabase(); })->setEnabled(true);
+    QAction *exit = mainMenu->addAction(QStringLiteral("Выход"));
     m_entries.insert(QStringLiteral("Выход"), exit);
-    connect(exit, &QAction::triggered, this, &TForm1::ExitClick);
+    connect(exit, &QAction::triggered, this, &MainWindow::exitApplication);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(30000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer1->start();
+    stampTimer = new QTimer(this);
+    stampTimer->setInterval(30000);
+    connect(stampTimer, &QTimer::timeout, this, &MainWindow::recheckBuildStamp);
+    stampTimer->start();
 
     resize(660, 440);
     finishSetup();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // the windows before the context they were given
     for (QList<Form *> w = ctx.registry.windows(); !w.isEmpty(); w = ctx.registry.windows())
         delete w.first();
-    delete Form23;
+    delete loginWindow;
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *e)
+bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == MainMenu1 && e->type() == QEvent::KeyPress
+    if (watched == mainMenu && e->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && !QApplication::activePopupWidget()) {
-        MainMenu1->setActiveAction(nullptr);
-        Button1->click();
+        mainMenu->setActiveAction(nullptr);
+        exitButton->click();
         return true;
     }
     return Form::eventFilter(watched, e);
 }
 
-QAction *TForm1::addEntry(QMenu *m, const QString &title, std::function<void()> handler)
+QAction *MainWindow::addEntry(QMenu *m, const QString &title, std::function<void()> handler)
 {
     QAction *a = m->addAction(title);
     m_entries.insert(m->title() + QLatin1Char('/') + title, a);
@@ -141,7 +141,7 @@ QAction *TForm1::addEntry(QMenu *m, const QString &title, std::function<void()> 
     return a;
 }
 
-void TForm1::bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
+void MainWindow::bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
                         const std::function<void()> &before)
 {
     QAction *a = m_entries.value(path);
@@ -157,7 +157,7 @@ void TForm1::bindWindow(const QString &path, Form *window, const QList<Dataset *
     connect(a, &QAction::triggered, this, [this, target, datasets, before] { openWindow(target, datasets, before); });
 }
 
-void TForm1::openWindow(const QPointer<Form> &w, const QList<Dataset *> &datasets, const std::function<void()> &before)
+void MainWindow::openWindow(const QPointer<Form> &w, const QList<Dataset *> &datasets, const std::function<void()> &before)
 {
     if (!w)
         return;
@@ -173,11 +173,11 @@ void TForm1::openWindow(const QPointer<Form> &w, const QList<Dataset *> &dataset
         d->close();
 }
 
-bool TForm1::CheckBuildStamp()
+bool MainWindow::checkBuildStamp()
 {
     build_date = buildstamp::buildDate();
     build_time = buildstamp::buildTime();
-    TDataModule6 &dm = *DataModule6;
+    DataModule &dm = *dataModule;
     if (!dm.everConnected())
         return true;  // no database yet (the failed start-up was reported): nothing to compare with
     bool refuse = false;
@@ -218,14 +218,14 @@ bool TForm1::CheckBuildStamp()
                                                 "Используется точка.").arg(badDelim));
     }
     if (refuse) {
-        Form23->Timer1->start();
+        loginWindow->exitTimer->start();
         shell().error(nullptr, QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
         terminate();
     }
     return true;
 }
 
-void TForm1::applyAccessGroups(const QString &login)
+void MainWindow::applyAccessGroups(const QString &login)
 {
     ctx.session.access = Session::accessOf(ctx.site, login);
     const Session::Access &a = ctx.session.access;
@@ -243,7 +243,7 @@ void TForm1::applyAccessGroups(const QString &login)
         w->applyAccess(ctx.session);
 }
 
-void TForm1::ClearDatabaseClick()
+void MainWindow::clearDatabase()
 {
     guard([this] {
         if (!shell().question(this, QStringLiteral("Внимание"),
@@ -251,7 +251,7 @@ void TForm1::ClearDatabaseClick()
                                              "приходы и закупки. Справочники останутся. Очистить базу?"),
                               Shell::Icon::Warning))
             return;
-        TDataModule6 &dm = *DataModule6;
+        DataModule &dm = *dataModule;
         dm.transaction([&] {
             dm.Control.close();
             dm.Control.setSql(QStringLiteral(
@@ -264,4 +264,4 @@ void TForm1::ClearDatabaseClick()
     });
 }
 
-void TForm1::ExitClick() { reject(); }
+void MainWindow::exitApplication() { reject(); }

@@ -13,42 +13,42 @@ class QMenuBar;
 class QPushButton;
 class QTimer;
 class Dataset;
-class TDataModule6;
-class TForm23;
+class DataModule;
+class LoginWindow;
 
 // "PLENOR.ERP": the hub every screen is opened from. Its creation creates the data module (with
 // the start-up connection) and the login window; its timer checks the build stamp every 30 s.
 // It owns the menus and their order; the subsystems bind the entries of their windows.
-class TForm1 : public Form, public MenuHost {
+class MainWindow : public Form, public MenuHost {
     Q_OBJECT
 public:
     // startupConnection: the connection string of the start-up connection (default data source,
     // built-in account); empty to start without one.
-    TForm1(const SiteConfig &site, const QStringList &args, const QString &startupConnection,
+    MainWindow(const SiteConfig &site, const QStringList &args, const QString &startupConnection,
            QWidget *parent = nullptr);
-    ~TForm1() override;
+    ~MainWindow() override;
 
     AppContext ctx;
-    TDataModule6 *DataModule6;
-    TForm23 *Form23;
+    DataModule *dataModule;
+    LoginWindow *loginWindow;
 
     int build_date = 0;
     int build_time = 0;
-    QTimer *Timer1;
-    QMenuBar *MainMenu1;
-    QPushButton *Button1;  // hidden cancel button: Esc closes the window
+    QTimer *stampTimer;
+    QMenuBar *mainMenu;
+    QPushButton *exitButton;  // hidden cancel button: Esc closes the window
 
     // Ends the application (tests replace it).
     std::function<void()> terminate;
 
     // Compares the build with the stamp in the database; see buildstamp. Returns false when
     // the stamp could not be read.
-    bool CheckBuildStamp();
-    void Timer1Timer() { CheckBuildStamp(); }
+    bool checkBuildStamp();
+    void recheckBuildStamp() { checkBuildStamp(); }
     // The access groups of the login: the menus here, then every window's own rules.
     void applyAccessGroups(const QString &login);
-    void ClearDatabaseClick();
-    void ExitClick();
+    void clearDatabase();
+    void exitApplication();
 
     // Menu entries by path, "Справочники/Контрагенты"; top-level menus by title.
     QAction *entry(const QString &path) const { return m_entries.value(path); }

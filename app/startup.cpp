@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "app/mainwindow.h"
 #include "app/styles.h"
 #include "core/connstrings.h"
@@ -18,7 +18,7 @@
 
 void setClientLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
-void createWindows(TForm1 &main)
+void createWindows(MainWindow &main)
 {
     // in the fixed start-up order; each subsystem adds one line here
     directories::registerWindows(main.ctx, main);
@@ -53,9 +53,9 @@ int runClient(QApplication &app)
     const SiteConfig site = SiteConfig::load();
     const QStringList args = app.arguments().mid(1);
     // The start-up connection is always the default data source with the built-in account.
-    TForm1 main(site, args, connstrings::dataSourceForm(QString::fromLatin1(connstrings::kDefaultDataSource),
+    MainWindow main(site, args, connstrings::dataSourceForm(QString::fromLatin1(connstrings::kDefaultDataSource),
                                                         QStringLiteral("sys"), site.sysPassword));
     createWindows(main);
-    main.Form23->show();
+    main.loginWindow->show();
     return app.exec();
 }

@@ -12,7 +12,7 @@ QTranslator *installQtTranslations(QApplication &app);
 // The client's entry: style, windows, login, message loop. Returns the exit code.
 int runClient(QApplication &app);
 
-class TForm1;
+class MainWindow;
 // Has every subsystem create its windows under the main window, once each, and bind its menu
 // entries; then applies the access rules of the (empty) session.
-void createWindows(TForm1 &main);
+void createWindows(MainWindow &main);

@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);  // the report layout measures its texts
     setClientLocale();
     TestDb db(TestDb::demo());
-    TDataModule6 &dm = db.dm();
+    DataModule &dm = db.dm();
     db.exec(QStringLiteral(
         "insert into cmn_inventory_items.inventory_items(marka, id_nom, id_type, id_msm, massa, width, thick, cost_price) "
         "select (array['Лист','Труба','Уголок','Швеллер','Стойка','Полка','Рама','Кронштейн'])[1 + i % 8] "
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         "from generate_series(1, %1) i").arg(kRows - 13));
     db.exec(QStringLiteral("analyze"));
     Dataset &ii = dm.inventory_items;
-    const QString sql = TDataModule6::inventoryItemsSql();
+    const QString sql = DataModule::inventoryItemsSql();
 
     // The floor: libpq reading the same SQL and every column of every row over its own
     // connection, the same server, the same rows; its result freed the same way ours is closed.
@@ -328,8 +328,8 @@ int main(int argc, char **argv)
 
     // the planning list over every line (10,000 and the demo's), as the window opens it
     {
-        Dataset plan(&dm, QStringLiteral("bench_plan"), TForm55::listSql());
-        const QByteArray planSql = TForm55::listSql().toUtf8();
+        Dataset plan(&dm, QStringLiteral("bench_plan"), PlanningWindow::listSql());
+        const QByteArray planSql = PlanningWindow::listSql().toUtf8();
         ours.clear();
         floor.clear();
         for (int run = 0; run < kRuns; ++run) {

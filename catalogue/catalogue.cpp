@@ -10,15 +10,15 @@ namespace catalogue {
 
 void registerWindows(AppContext &ctx, MenuHost &menu)
 {
-    TDataModule6 &dm = *ctx.dm;
+    DataModule &dm = *ctx.dm;
     QWidget *main = ctx.main;
-    auto *items = new TForm3(ctx, dm.inventory_items, main);
-    items->setItemEditor(new TForm7(ctx, items));
-    auto *source = new TForm303(ctx, main);
-    auto *processes = new TForm4(ctx, main);
-    processes->Form33 = new TForm33(ctx, source, main);
-    for (Form *w : std::initializer_list<Form *>{items, items->Form7, processes, processes->Form33,
-                                                processes->Form33->Form10, source})
+    auto *items = new ItemsWindow(ctx, dm.inventory_items, main);
+    items->setItemEditor(new ItemEditor(ctx, items));
+    auto *source = new SourceMaterialPicker(ctx, main);
+    auto *processes = new ProcessesWindow(ctx, main);
+    processes->processEditor = new ProcessEditor(ctx, source, main);
+    for (Form *w : std::initializer_list<Form *>{items, items->itemEditor, processes, processes->processEditor,
+                                                processes->processEditor->operationEditor, source})
         ctx.registry.addWindow(w);
 
     menu.bindWindow(QStringLiteral("Справочники/ТМЦ"), items, {}, [items] { items->manageRows(); });

@@ -12,61 +12,61 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-// --- TForm7 ---------------------------------------------------------------------------------------
+// --- ItemEditor ---------------------------------------------------------------------------------------
 
-TForm7::TForm7(AppContext &ctx, QWidget *parent)
+ItemEditor::ItemEditor(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "cmn_inventory_items.inventory_items", QStringLiteral("Ведение (7)"), QStringLiteral("Данные ТМЦ"), parent)
 {
     setObjectName(QStringLiteral("Form7"));
     setModes(ModeAdd, ModeChange);
-    Edit1 = addText(QStringLiteral("Наименование"), "marka", Text::Trimmed, Need::Required);
-    Edit2 = new NumEdit(this);
-    Edit3 = new NumEdit(this);
-    Edit4 = new NumEdit(this);
-    Edit5 = new NumEdit(this);
+    nameBox = addText(QStringLiteral("Наименование"), "marka", Text::Trimmed, Need::Required);
+    massBox = new NumEdit(this);
+    lengthBox = new NumEdit(this);
+    thicknessBox = new NumEdit(this);
+    paintUseBox = new NumEdit(this);
     const std::initializer_list<std::pair<NumEdit *, QString>> numbers{
-        {Edit2, QStringLiteral("Масса")}, {Edit3, QStringLiteral("Длина (мм)")},
-        {Edit4, QStringLiteral("Толщина (мм)")}, {Edit5, QStringLiteral("Расход краски")}};
+        {massBox, QStringLiteral("Масса")}, {lengthBox, QStringLiteral("Длина (мм)")},
+        {thicknessBox, QStringLiteral("Толщина (мм)")}, {paintUseBox, QStringLiteral("Расход краски")}};
     for (const auto &[box, label] : numbers) {
         box->setField(label, sql::tFloat);
         addRow(label, box);
     }
-    combo_nomenclature = addLookup(QStringLiteral("Вид номенклатуры"), "id_nom",
+    kindBox = addLookup(QStringLiteral("Вид номенклатуры"), "id_nom",
                                    QStringLiteral("cmn_inventory_items.nomenclature"));
     // a window opened for adding keeps the type and unit chosen at its previous use
-    cb_operation_state = addLookup(QStringLiteral("Тип"), "id_type", QStringLiteral("cmn_inventory_items.ii_type"),
+    typeBox = addLookup(QStringLiteral("Тип"), "id_type", QStringLiteral("cmn_inventory_items.ii_type"),
                                    Need::Required, nullptr, true);
-    cb_msm = addLookup(QStringLiteral("Ед. изм."), "id_msm", QStringLiteral("cmn_msm.msm"), Need::Required, nullptr,
+    unitBox = addLookup(QStringLiteral("Ед. изм."), "id_msm", QStringLiteral("cmn_msm.msm"), Need::Required, nullptr,
                        true, QStringLiteral("s_identification"));
     finishSetup();
 }
 
-void TForm7::clearFields()
+void ItemEditor::clearFields()
 {
     EditForm::clearFields();
     if (defaultKind > 0)
-        combo_nomenclature->setKeyValue(defaultKind);
-    for (QLineEdit *e : {static_cast<QLineEdit *>(Edit2), static_cast<QLineEdit *>(Edit3),
-                         static_cast<QLineEdit *>(Edit4), static_cast<QLineEdit *>(Edit5)})
+        kindBox->setKeyValue(defaultKind);
+    for (QLineEdit *e : {static_cast<QLineEdit *>(massBox), static_cast<QLineEdit *>(lengthBox),
+                         static_cast<QLineEdit *>(thicknessBox), static_cast<QLineEdit *>(paintUseBox)})
         e->clear();
 }
 
-void TForm7::loadFields(const Dataset &row)
+void ItemEditor::loadFields(const Dataset &row)
 {
     EditForm::loadFields(row);
-    Edit2->setNumber(row.value(QStringLiteral("massa")));
-    Edit3->setNumber(row.value(QStringLiteral("width")));
-    Edit4->setNumber(row.value(QStringLiteral("thick")));
-    Edit5->setNumber(row.value(QStringLiteral("ral_cons")));
+    massBox->setNumber(row.value(QStringLiteral("massa")));
+    lengthBox->setNumber(row.value(QStringLiteral("width")));
+    thicknessBox->setNumber(row.value(QStringLiteral("thick")));
+    paintUseBox->setNumber(row.value(QStringLiteral("ral_cons")));
 }
 
-void TForm7::addColumns(sql::Statement &st) const
+void ItemEditor::addColumns(sql::Statement &st) const
 {
     EditForm::addColumns(st);
-    const QString paint = Edit5->number();  // painted when it takes any paint
-    st.decimal("massa", Edit2->number())
-        .decimal("width", Edit3->number())
-        .decimal("thick", Edit4->number())
+    const QString paint = paintUseBox->number();  // painted when it takes any paint
+    st.decimal("massa", massBox->number())
+        .decimal("width", lengthBox->number())
+        .decimal("thick", thicknessBox->number())
         .set("ral", sql::isPositive(paint) ? sql::expr("1::t_boolean") : sql::expr("0::t_boolean"))
         .decimal("ral_cons", paint);
 }
@@ -81,37 +81,37 @@ ItemList::ItemList(AppContext &ctx, Dataset &ds, const QString &title, const QLi
     if (ds.sort().isEmpty())
         ds.setSort(QStringLiteral("marka, s_nom ASC"));
     m_pickCaptionField = QStringLiteral("marka");
-    DBGridEh1->gridModel()->rowBackground = [this](int row) {
+    listGrid->gridModel()->rowBackground = [this](int row) {
         const int f = m_ds.fieldIndex(QStringLiteral("ral"));
-        return f >= 0 && values::keyOf(m_ds.value(row, f)) == 1 ? DBGridEh::green() : QColor();
+        return f >= 0 && values::keyOf(m_ds.value(row, f)) == 1 ? DataGrid::green() : QColor();
     };
-    connect(DBGridEh1, &DBGridEh::titleClicked, this, [this](const QString &field) { guard([&] { TitleClick(field); }); });
+    connect(listGrid, &DataGrid::titleClicked, this, [this](const QString &field) { guard([&] { sortByTitle(field); }); });
 }
 
 // The list is read when the window becomes active; the window's own order applies to a list it
 // opened itself, and a title-click order stays after an edit.
-void ItemList::FormActivate()
+void ItemList::windowActivated()
 {
-    ListForm::FormActivate();
+    ListForm::windowActivated();
     guard([this] {
         if (!m_ds.isOpen()) {
             m_ds.setSort(QStringLiteral("marka, s_nom ASC"));
             m_ds.open();
         }
     });
-    if (EditSearch->isVisible())
-        EditSearch->setFocus();
+    if (searchBox->isVisible())
+        searchBox->setFocus();
 }
 
 // Each showing starts in name order, however the list was opened (a picker reads its rows before
 // it is shown); a title click holds for the rest of the showing.
-void ItemList::FormShow()
+void ItemList::windowShown()
 {
-    ListForm::FormShow();
+    ListForm::windowShown();
     guard([this] { m_ds.setSort(QStringLiteral("marka, s_nom ASC")); });
 }
 
-void ItemList::TitleClick(const QString &field)
+void ItemList::sortByTitle(const QString &field)
 {
     const bool desc = m_ds.sort().contains(QLatin1String("DESC"));
     if (field == QLatin1String("marka"))
@@ -126,9 +126,9 @@ void ItemList::done(int r)
     ListForm::done(r);
 }
 
-// --- TForm3 ---------------------------------------------------------------------------------------
+// --- ItemsWindow ---------------------------------------------------------------------------------------
 
-TForm3::TForm3(AppContext &ctx, Dataset &ds, QWidget *parent)
+ItemsWindow::ItemsWindow(AppContext &ctx, Dataset &ds, QWidget *parent)
     : ItemList(ctx, ds, QStringLiteral("ТМЦ (3)"),
                {{QStringLiteral("marka"), QStringLiteral("Наименование"), 260},
                 {QStringLiteral("s_nom"), QStringLiteral("Вид номенклатуры"), 150},
@@ -148,46 +148,46 @@ TForm3::TForm3(AppContext &ctx, Dataset &ds, QWidget *parent)
     setObjectName(QStringLiteral("Form3"));
     setPickerModes({2, 3, 4, 5, 63});
     m_relocateAfterAdd = true;
-    Button1->setDefault(false);
-    Button2->setDefault(true);
+    addButton->setDefault(false);
+    changeButton->setDefault(true);
     setDeleteStatement("delete from cmn_inventory_items.inventory_items where id=");
-    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { ProcessesButtonClick(); });
+    on(listGrid, &DataGrid::cellButtonClicked, [this] { showProcesses(); });
     finishSetup();
 }
 
-void TForm3::showSources(bool shown)
+void ItemsWindow::showSources(bool shown)
 {
-    const auto &cols = DBGridEh1->gridModel()->columns();
+    const auto &cols = listGrid->gridModel()->columns();
     for (int i = 0; i < cols.size(); ++i)
         if (cols.at(i).field == QLatin1String("s_caption_gds"))
-            DBGridEh1->setColumnHidden(i, !shown);
+            listGrid->setColumnHidden(i, !shown);
 }
 
-void TForm3::setItemEditor(TForm7 *editor)
+void ItemsWindow::setItemEditor(ItemEditor *editor)
 {
-    Form7 = editor;
+    itemEditor = editor;
     setEditor(editor);
 }
 
-void TForm3::Button1Click()
+void ItemsWindow::addRow()
 {
     guard([this] {
-        if (!Form7)
+        if (!itemEditor)
             return;
-        Form7->defaultKind = def_id_nom;
+        itemEditor->defaultKind = def_id_nom;
         openEditor(true);
     });
 }
 
-void TForm3::changeRow()
+void ItemsWindow::changeRow()
 {
-    if (Form7 && !m_ds.isEmpty())
+    if (itemEditor && !m_ds.isEmpty())
         openEditor(false);
 }
 
-bool TForm3::canPick()
+bool ItemsWindow::canPick()
 {
-    if (Tag != 5)
+    if (mode != 5)
         return true;
     const qint64 id = m_ds.asKey(QStringLiteral("id"));
     const int processes = dm().scalar(sql::Sql("select count(*) as cnt from mnf_proc_tech.proc_tech pt "
@@ -199,7 +199,7 @@ bool TForm3::canPick()
     return true;
 }
 
-void TForm3::done(int r)
+void ItemsWindow::done(int r)
 {
     def_id_nom = -1;
     ItemList::done(r);
@@ -208,46 +208,46 @@ void TForm3::done(int r)
 // The process list for one item is the list itself, not a picker: its processes can be changed
 // there. Its search starts empty and narrows the item's processes only; afterwards the list is
 // as the menu left it.
-void TForm3::ProcessesButtonClick()
+void ItemsWindow::showProcesses()
 {
     guard([this] {
-        auto *list = m_ctx.registry.window<TForm4>();
+        auto *list = m_ctx.registry.window<ProcessesWindow>();
         if (!list || m_ds.isEmpty() || list->refuseWhileOpen(this))
             return;
         Dataset &pt = dm().proc_tech;
         list->ii_id = m_ds.asKey(QStringLiteral("id"));
         list->ii_marka = m_ds.asString(QStringLiteral("marka")).trimmed();
         struct Restore {
-            TForm4 *list;
+            ProcessesWindow *list;
             Dataset &pt;
             int tag;
             QString search;
             ~Restore()
             {
-                list->Tag = tag;
+                list->mode = tag;
                 pt.close();
                 pt.setFiltered(false);
                 pt.setFilter(QString());
-                list->EditSearch->setText(search);
+                list->searchBox->setText(search);
             }
-        } restore{list, pt, list->Tag, list->EditSearch->text()};
-        list->EditSearch->clear();
+        } restore{list, pt, list->mode, list->searchBox->text()};
+        list->searchBox->clear();
         pt.close();
         pt.setFilter(QStringLiteral("id_inventory_items=%1").arg(list->ii_id));
         pt.setFiltered(true);
         pt.open();
-        list->Tag = 2;
+        list->mode = 2;
         list->showModal(this);
         // the item's process count may have changed
-        DBGridEh1->rememberRow();
+        listGrid->rememberRow();
         m_ds.reopen();
-        DBGridEh1->restoreRow();
+        listGrid->restoreRow();
     });
 }
 
 // An item is listed once per process where the row picks the process (its source material
 // shown), once where processes do not matter.
-QString TForm3::pickerSql(const QString &ending, bool perProcess)
+QString ItemsWindow::pickerSql(const QString &ending, bool perProcess)
 {
     return QStringLiteral(
                "select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, n.s_caption "
@@ -265,11 +265,11 @@ QString TForm3::pickerSql(const QString &ending, bool perProcess)
         + ending;
 }
 
-// --- TForm303 -------------------------------------------------------------------------------------
+// --- SourceMaterialPicker -------------------------------------------------------------------------------------
 
-TForm303::TForm303(AppContext &ctx, QWidget *parent)
+SourceMaterialPicker::SourceMaterialPicker(AppContext &ctx, QWidget *parent)
     : ItemList(ctx, *new Dataset(ctx.dm, QStringLiteral("items303"),
-                                 TForm3::pickerSql(QStringLiteral("where ii.id_type <> 1 and ii.id_type <> 3"), false), ctx.dm),
+                                 ItemsWindow::pickerSql(QStringLiteral("where ii.id_type <> 1 and ii.id_type <> 3"), false), ctx.dm),
                QStringLiteral("ТМЦ (3)"),
                {{QStringLiteral("marka"), QStringLiteral("Наименование"), 260},
                 {QStringLiteral("s_nom"), QStringLiteral("Номенклатура"), 150},
@@ -285,9 +285,9 @@ TForm303::TForm303(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Form303"));
     items = &m_ds;
     setPickerModes({3});
-    Button1->setVisible(false);
-    Button3->setVisible(false);
-    Button2->setDefault(true);
+    addButton->setVisible(false);
+    deleteButton->setVisible(false);
+    changeButton->setDefault(true);
     finishSetup();
 }
 
@@ -312,13 +312,13 @@ PickResult ItemPicker::pick(QWidget *opener, int mode)
     case 4: ending = QStringLiteral("where ii.id_type <> 1 order by ii.marka"); break;  // no blanks are bought
     default: ending = QStringLiteral("where ii.id_type <> -1"); break;  // 3: every item
     }
-    Dataset items(m_ctx.dm, QStringLiteral("item_picker"), TForm3::pickerSql(ending, perProcess));
+    Dataset items(m_ctx.dm, QStringLiteral("item_picker"), ItemsWindow::pickerSql(ending, perProcess));
     items.setSort(QStringLiteral("marka, s_nom ASC"));
     if (!filter.isEmpty()) {
         items.setFilter(filter);
         items.setFiltered(true);
     }
-    TForm3 list(m_ctx, items, opener);
+    ItemsWindow list(m_ctx, items, opener);
     list.showSources(perProcess);
     return list.pick(opener, mode);
 }

@@ -7,22 +7,22 @@
 class NumEdit;
 class QLineEdit;
 class TableLookup;
-class TForm4;
+class ProcessesWindow;
 
 // "Ведение (7)": one inventory item. Name, type and unit are required; the paint flag follows
 // the paint consumption; the cost price is never written here.
-class TForm7 : public EditForm {
+class ItemEditor : public EditForm {
     Q_OBJECT
 public:
-    explicit TForm7(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;  // name
-    NumEdit *Edit2;    // mass
-    NumEdit *Edit3;    // length
-    NumEdit *Edit4;    // thickness
-    NumEdit *Edit5;    // paint consumption
-    TableLookup *combo_nomenclature;
-    TableLookup *cb_operation_state;  // the item type
-    TableLookup *cb_msm;
+    explicit ItemEditor(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *nameBox;     // name
+    NumEdit *massBox;       // mass
+    NumEdit *lengthBox;     // length
+    NumEdit *thicknessBox;  // thickness
+    NumEdit *paintUseBox;   // paint consumption
+    TableLookup *kindBox;
+    TableLookup *typeBox;  // the item type
+    TableLookup *unitBox;
     enum { ModeAdd = 1, ModeChange = 2 };
     qint64 defaultKind = 0;  // the kind a new item starts with (0: none)
 
@@ -40,9 +40,9 @@ class ItemList : public ListForm {
 public:
     ItemList(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
              QWidget *parent);
-    void FormShow() override;
-    void FormActivate() override;
-    void TitleClick(const QString &field);
+    void windowShown() override;
+    void windowActivated() override;
+    void sortByTitle(const QString &field);
 
 protected:
     void done(int r) override;
@@ -52,18 +52,18 @@ protected:
 // serves the process editor (2 product, 3 source), receipt lines (4), order lines (5, items with
 // a process only) and purchase lines (63). A picker is an instance of its own over a dataset of
 // its own, so it never disturbs a catalogue already open underneath (see ItemPicker).
-class TForm3 : public ItemList {
+class ItemsWindow : public ItemList {
     Q_OBJECT
 public:
-    TForm3(AppContext &ctx, Dataset &ds, QWidget *parent = nullptr);
-    TForm7 *Form7 = nullptr;  // none in a picker instance
-    int def_id_nom = 0;       // kind preselected for new items; -1 after the list closes
+    ItemsWindow(AppContext &ctx, Dataset &ds, QWidget *parent = nullptr);
+    ItemEditor *itemEditor = nullptr;  // none in a picker instance
+    int def_id_nom = 0;                // kind preselected for new items; -1 after the list closes
     // The management list holds the item editor.
-    void setItemEditor(TForm7 *editor);
+    void setItemEditor(ItemEditor *editor);
 
-    void Button1Click() override;
+    void addRow() override;
     // The ellipsis button of the last column: the item's processes.
-    void ProcessesButtonClick();
+    void showProcesses();
 
     // The query of a picker: the catalogue's columns with the caller's ending; an item once
     // per process (each row with its source material) or, where processes do not matter, once.
@@ -79,10 +79,10 @@ protected:
 
 // "ТМЦ (3)" for the source material of a process started from the catalogue: its own dataset,
 // every item but types 1 and 3.
-class TForm303 : public ItemList {
+class SourceMaterialPicker : public ItemList {
     Q_OBJECT
 public:
-    explicit TForm303(AppContext &ctx, QWidget *parent = nullptr);
+    explicit SourceMaterialPicker(AppContext &ctx, QWidget *parent = nullptr);
     Dataset *items;
 };
 

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm10::TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent) : Form(parent), m_ctx(ctx), m_editor(editor)
+OperationEditor::OperationEditor(AppContext &ctx, ProcessEditor *editor, QWidget *parent) : Form(parent), m_ctx(ctx), m_editor(editor)
 {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("Операция (10)"));
@@ -27,72 +27,72 @@ TForm10::TForm10(AppContext &ctx, TForm33 *editor, QWidget *parent) : Form(paren
                           this);
     auto *group = new QGroupBox(QStringLiteral("Цена операции"), this);
     auto *form = new QFormLayout(group);
-    Edit2 = new QLineEdit(this);
-    Edit2->setEnabled(false);
-    Edit2->setFocusPolicy(Qt::NoFocus);
-    Button4 = new QPushButton(QStringLiteral("..."), this);
-    auto *type = pickerRow(Edit2, Button4);
+    typeBox = new QLineEdit(this);
+    typeBox->setEnabled(false);
+    typeBox->setFocusPolicy(Qt::NoFocus);
+    typeButton = new QPushButton(QStringLiteral("..."), this);
+    auto *type = pickerRow(typeBox, typeButton);
     form->addRow(QStringLiteral("Операция"), type);
-    cb_operation_state = new TableLookup(ctx.dm, QStringLiteral("mnf_operation.operation_state"), this,
+    resultBox = new TableLookup(ctx.dm, QStringLiteral("mnf_operation.operation_state"), this,
                                          QStringLiteral("s_caption"), QStringLiteral("id < 2"));
-    form->addRow(QStringLiteral("Вид"), cb_operation_state);
-    Edit3 = new NumEdit(this);
-    Edit3->setField(QStringLiteral("Цена"), sql::tMoney);
-    form->addRow(QStringLiteral("Цена"), Edit3);
-    Edit1 = new NumEdit(this);
-    Edit1->setValidator(new QIntValidator(1, 1000000, Edit1));
-    form->addRow(QStringLiteral("№ по порядку"), Edit1);
-    laySaveCancel(this, group, &Button1, &Button2);
-    Edit2->setMinimumWidth(260);
-    on(Button4, &QPushButton::clicked, [this] { Button4Click(); });
-    connect(Button1, &QPushButton::clicked, this, &TForm10::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    form->addRow(QStringLiteral("Вид"), resultBox);
+    priceBox = new NumEdit(this);
+    priceBox->setField(QStringLiteral("Цена"), sql::tMoney);
+    form->addRow(QStringLiteral("Цена"), priceBox);
+    numberBox = new NumEdit(this);
+    numberBox->setValidator(new QIntValidator(1, 1000000, numberBox));
+    form->addRow(QStringLiteral("№ по порядку"), numberBox);
+    laySaveCancel(this, group, &saveButton, &cancelButton);
+    typeBox->setMinimumWidth(260);
+    on(typeButton, &QPushButton::clicked, [this] { chooseType(); });
+    connect(saveButton, &QPushButton::clicked, this, &OperationEditor::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     finishSetup();
 }
 
-void TForm10::prepareNew(qint64 processId)
+void OperationEditor::prepareNew(qint64 processId)
 {
-    Tag = 1;
+    mode = 1;
     op_id = 0;
     m_version = sql::RowVersion();
     type_id = 0;  // a new operation starts with no type chosen
-    Edit2->clear();
-    Edit3->clear();
+    typeBox->clear();
+    priceBox->clear();
     max_num->setParam(QStringLiteral("id_pt"), processId);
     max_num->reopen();
-    Edit1->setText(max_num->asString(QStringLiteral("orderby")));
+    numberBox->setText(max_num->asString(QStringLiteral("orderby")));
     max_num->close();
-    cb_operation_state->openTable();
-    cb_operation_state->setKeyValue(QVariant());
+    resultBox->openTable();
+    resultBox->setKeyValue(QVariant());
 }
 
-void TForm10::prepareChange(const Dataset &row)
+void OperationEditor::prepareChange(const Dataset &row)
 {
-    Tag = 0;
+    mode = 0;
     op_id = row.asKey(QStringLiteral("id"));
     m_version = row.rowVersion();
     type_id = row.asKey(QStringLiteral("id_type"));
-    Edit2->setText(row.asString(QStringLiteral("s_type")).trimmed());
-    Edit3->setNumber(row.value(QStringLiteral("price")));
-    Edit1->setText(row.asString(QStringLiteral("orderby")));
-    cb_operation_state->openTable();
-    cb_operation_state->setKeyValue(row.value(QStringLiteral("id_state")));
+    typeBox->setText(row.asString(QStringLiteral("s_type")).trimmed());
+    priceBox->setNumber(row.value(QStringLiteral("price")));
+    numberBox->setText(row.asString(QStringLiteral("orderby")));
+    resultBox->openTable();
+    resultBox->setKeyValue(row.value(QStringLiteral("id_state")));
 }
 
-void TForm10::FormActivate() { Button1->setFocus(); }
+void OperationEditor::windowActivated() { saveButton->setFocus(); }
 
-void TForm10::Button4Click()
+void OperationEditor::chooseType()
 {
     guard([this] {
-        pickInto(m_ctx, pickers::OperationType, this, 10, type_id, Edit2);
+        pickInto(m_ctx, pickers::OperationType, this, 10, type_id, typeBox);
     });
 }
 
-void TForm10::Button1Click()
+void OperationEditor::save()
 {
     guard([this] {
-        const QString number = Edit1->text().trimmed();
-        if (number.isEmpty() || type_id == 0 || !cb_operation_state->hasChoice()) {
+        const QString number = numberBox->text().trimmed();
+        if (number.isEmpty() || type_id == 0 || !resultBox->hasChoice()) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
@@ -101,8 +101,8 @@ void TForm10::Button1Click()
         const int n = number.toInt(&whole);
         if (!whole || n < 1 || n > 1000000)
             throw UserError(QStringLiteral("№ по порядку — целое число от 1 до 1000000."));
-        const QString price = Edit3->number();
-        TDataModule6 &dm = *m_ctx.dm;
+        const QString price = priceBox->number();
+        DataModule &dm = *m_ctx.dm;
         const qint64 pt = m_editor->pt_id;
         try {
             dm.transaction([&] {
@@ -113,15 +113,15 @@ void TForm10::Button1Click()
                 if (used > 0)
                     throw UserError(QStringLiteral("Операция № %1 в этом техпроцессе уже есть. Выберите другой номер.")
                                         .arg(n));
-                sql::Statement st = sql::Statement::write(Tag == 1, "mnf_operation.operation", op_id, m_version);
+                sql::Statement st = sql::Statement::write(mode == 1, "mnf_operation.operation", op_id, m_version);
                 st.key("id_type", type_id)
-                    .key("id_state", cb_operation_state->keyId())
+                    .key("id_state", resultBox->keyId())
                     .decimal("price", price)
                     .key("id_inventory_items", m_editor->ii_id);
-                if (Tag == 1)
+                if (mode == 1)
                     st.key("id_proc_tech", pt);
                 st.set("orderby", sql::integer(n));
-                if (Tag == 1)
+                if (mode == 1)
                     dm.execute(st.sql());
                 else
                     dm.updateRow(st);
@@ -138,8 +138,8 @@ void TForm10::Button1Click()
     });
 }
 
-void TForm10::done(int r)
+void OperationEditor::done(int r)
 {
-    cb_operation_state->closeTable();
+    resultBox->closeTable();
     Form::done(r);
 }

@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// --- TForm4 ----------------------------------------------------------------------------------------
+// --- ProcessesWindow ----------------------------------------------------------------------------------------
 
-TForm4::TForm4(AppContext &ctx, QWidget *parent)
+ProcessesWindow::ProcessesWindow(AppContext &ctx, QWidget *parent)
     : ListForm(ctx, ctx.dm->proc_tech, QStringLiteral("Техпроцессы (4)"),
                {{QStringLiteral("id"), QStringLiteral("Номер"), 70, Qt::AlignRight | Qt::AlignVCenter},
                 {QStringLiteral("s_ii"), QStringLiteral("Изделие"), 230},
@@ -30,18 +30,18 @@ TForm4::TForm4(AppContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form4"));
     setSearchField(QStringLiteral("s_ii"));
-    connect(DBGridEh1, &DBGridEh::titleClicked, this, [this](const QString &field) { guard([&] { TitleClick(field); }); });
+    connect(listGrid, &DataGrid::titleClicked, this, [this](const QString &field) { guard([&] { sortByTitle(field); }); });
     finishSetup();
 }
 
-void TForm4::FormActivate()
+void ProcessesWindow::windowActivated()
 {
-    ListForm::FormActivate();
-    if (EditSearch->isVisible())
-        EditSearch->setFocus();
+    ListForm::windowActivated();
+    if (searchBox->isVisible())
+        searchBox->setFocus();
 }
 
-void TForm4::TitleClick(const QString &field)
+void ProcessesWindow::sortByTitle(const QString &field)
 {
     const bool desc = m_ds.sort().contains(QLatin1String("DESC"));
     if (field == QLatin1String("id"))
@@ -54,45 +54,45 @@ void TForm4::TitleClick(const QString &field)
         m_ds.setSort(desc ? QStringLiteral("full_price, s_ii, id ASC") : QStringLiteral("full_price DESC, s_ii, id ASC"));
 }
 
-void TForm4::Button1Click()
+void ProcessesWindow::addRow()
 {
     guard([this] {
-        if (Tag == 2)
-            Form33->prepareNew(ii_id, ii_marka);
+        if (mode == 2)
+            processEditor->prepareNew(ii_id, ii_marka);
         else
-            Form33->prepareNew(0, QString());
-        DBGridEh1->rememberRow();
-        Form33->showModal(this);
+            processEditor->prepareNew(0, QString());
+        listGrid->rememberRow();
+        processEditor->showModal(this);
         m_ds.reopen();
-        DBGridEh1->restoreRow();
+        listGrid->restoreRow();
     });
 }
 
-void TForm4::changeRow()
+void ProcessesWindow::changeRow()
 {
     if (m_ds.isEmpty())
         return;
-    DBGridEh1->rememberRow();
-    Form33->prepareExisting(m_ds);
-    Form33->showModal(this);
+    listGrid->rememberRow();
+    processEditor->prepareExisting(m_ds);
+    processEditor->showModal(this);
     m_ds.reopen();
-    DBGridEh1->restoreRow();
+    listGrid->restoreRow();
 }
 
-void TForm4::Button3Click()
+void ProcessesWindow::deleteRow()
 {
     guard([this] {
         if (m_ds.isEmpty())
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
         deleteCurrent(QStringLiteral("Удалить строку (будет удалена вся спецификация ТП)?"),
-                      [&] { deleteRow(sql::Sql("delete from mnf_proc_tech.proc_tech where id=") << sql::key(id)); });
+                      [&] { executeDelete(sql::Sql("delete from mnf_proc_tech.proc_tech where id=") << sql::key(id)); });
     });
 }
 
-// --- TForm33 ---------------------------------------------------------------------------------------
+// --- ProcessEditor ---------------------------------------------------------------------------------------
 
-TForm33::TForm33(AppContext &ctx, TForm303 *sourcePicker, QWidget *parent)
+ProcessEditor::ProcessEditor(AppContext &ctx, SourceMaterialPicker *sourcePicker, QWidget *parent)
     : Form(parent), m_ctx(ctx), m_sourcePicker(sourcePicker)
 {
     setObjectName(QStringLiteral("Form33"));
@@ -101,101 +101,101 @@ TForm33::TForm33(AppContext &ctx, TForm303 *sourcePicker, QWidget *parent)
                              QStringLiteral("select coalesce(sum(o.price), 0) as full_price from mnf_operation.operation o "
                                             "where o.id_proc_tech = :id_pt"),
                              this);
-    Header = new QGroupBox(QStringLiteral("Техпроцесс № "), this);
-    auto *form = new QFormLayout(Header);
-    EditProduct = new QLineEdit(this);
-    ButtonProduct = new QPushButton(QStringLiteral("..."), this);
-    auto *product = pickerRow(EditProduct, ButtonProduct);
+    headerGroup = new QGroupBox(QStringLiteral("Техпроцесс № "), this);
+    auto *form = new QFormLayout(headerGroup);
+    productBox = new QLineEdit(this);
+    productButton = new QPushButton(QStringLiteral("..."), this);
+    auto *product = pickerRow(productBox, productButton);
     form->addRow(QStringLiteral("Изделие:"), product);
-    EditCaption = new QLineEdit(this);
-    EditCaption->setMaxLength(254);
-    form->addRow(QStringLiteral("Наименование ТП:"), EditCaption);
-    EditSource = new QLineEdit(this);
-    ButtonSource = new QPushButton(QStringLiteral("..."), this);
-    auto *source = pickerRow(EditSource, ButtonSource);
+    captionBox = new QLineEdit(this);
+    captionBox->setMaxLength(254);
+    form->addRow(QStringLiteral("Наименование ТП:"), captionBox);
+    sourceBox = new QLineEdit(this);
+    sourceButton = new QPushButton(QStringLiteral("..."), this);
+    auto *source = pickerRow(sourceBox, sourceButton);
     form->addRow(QStringLiteral("Исходный ТМЦ:"), source);
-    ButtonSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    EditTotal = new QLineEdit(this);
-    EditTotal->setReadOnly(true);
-    EditTotal->setMaximumWidth(140);
+    saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
+    totalBox = new QLineEdit(this);
+    totalBox->setReadOnly(true);
+    totalBox->setMaximumWidth(140);
     auto *saveRow = new QHBoxLayout;
-    saveRow->addWidget(ButtonSave);
+    saveRow->addWidget(saveButton);
     saveRow->addStretch();
     saveRow->addWidget(new QLabel(QStringLiteral("Итого:"), this));
-    saveRow->addWidget(EditTotal);
+    saveRow->addWidget(totalBox);
     form->addRow(saveRow);
 
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(&ctx.dm->operation);
-    DBGridEh1->setColumns({{QStringLiteral("orderby"), QStringLiteral("Номер п.п."), 90, Qt::AlignCenter},
+    operationsGrid = new DataGrid(this);
+    operationsGrid->setDataset(&ctx.dm->operation);
+    operationsGrid->setColumns({{QStringLiteral("orderby"), QStringLiteral("Номер п.п."), 90, Qt::AlignCenter},
                            {QStringLiteral("s_type"), QStringLiteral("Операция"), 260},
                            {QStringLiteral("s_state"), QStringLiteral("Результат"), 170},
                            {QStringLiteral("price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter}});
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Edit1 = new QLineEdit(this);
-    ButtonSaveExit = new QPushButton(QStringLiteral("Сохранить и выйти"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    addButton->setDefault(true);
+    changeButton = new QPushButton(QStringLiteral("Изменить"), this);
+    deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    bottomBox = new QLineEdit(this);
+    saveExitButton = new QPushButton(QStringLiteral("Сохранить и выйти"), this);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     auto *bottom = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{Button1, Button2, Button3})
+    for (QWidget *w : std::initializer_list<QWidget *>{addButton, changeButton, deleteButton})
         bottom->addWidget(w);
-    bottom->addWidget(Edit1, 1);
-    bottom->addWidget(ButtonSaveExit);
-    bottom->addWidget(ButtonCancel);
+    bottom->addWidget(bottomBox, 1);
+    bottom->addWidget(saveExitButton);
+    bottom->addWidget(cancelButton);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(Header);
-    v->addWidget(DBGridEh1, 1);
+    v->addWidget(headerGroup);
+    v->addWidget(operationsGrid, 1);
     v->addLayout(bottom);
 
-    Form10 = new TForm10(ctx, this, this);
-    on(ButtonProduct, &QPushButton::clicked, [this] { ProductButtonClick(); });
-    on(ButtonSource, &QPushButton::clicked, [this] { SourceButtonClick(); });
-    on(ButtonSave, &QPushButton::clicked, [this] { SaveButtonClick(); });
-    on(ButtonSaveExit, &QPushButton::clicked, [this] { SaveExitButtonClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
-    on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
-    on(DBGridEh1, &DBGridEh::rowDoubleClicked, [this] { DBGridEh1DblClick(); });
+    operationEditor = new OperationEditor(ctx, this, this);
+    on(productButton, &QPushButton::clicked, [this] { chooseProduct(); });
+    on(sourceButton, &QPushButton::clicked, [this] { chooseSource(); });
+    on(saveButton, &QPushButton::clicked, [this] { save(); });
+    on(saveExitButton, &QPushButton::clicked, [this] { saveAndExit(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    on(addButton, &QPushButton::clicked, [this] { addOperation(); });
+    on(changeButton, &QPushButton::clicked, [this] { changeOperation(); });
+    on(deleteButton, &QPushButton::clicked, [this] { deleteOperation(); });
+    on(operationsGrid, &DataGrid::rowDoubleClicked, [this] { openOperation(); });
     resize(720, 520);
     finishSetup();
 }
 
-void TForm33::setNumberCaption()
+void ProcessEditor::setNumberCaption()
 {
-    Header->setTitle(pt_id ? QStringLiteral("Техпроцесс № %1").arg(pt_id) : QStringLiteral("Техпроцесс № "));
+    headerGroup->setTitle(pt_id ? QStringLiteral("Техпроцесс № %1").arg(pt_id) : QStringLiteral("Техпроцесс № "));
 }
 
-void TForm33::enableOperations(bool on)
+void ProcessEditor::enableOperations(bool on)
 {
-    for (QPushButton *b : {Button1, Button2, Button3, ButtonSaveExit})
+    for (QPushButton *b : {addButton, changeButton, deleteButton, saveExitButton})
         b->setEnabled(on);
 }
 
-void TForm33::refreshTotal()
+void ProcessEditor::refreshTotal()
 {
     full_price->setParam(QStringLiteral("id_pt"), pt_id);
     full_price->reopen();
-    EditTotal->setText(displayText(full_price->value(QStringLiteral("full_price")), Dataset::Kind::Decimal));
+    totalBox->setText(displayText(full_price->value(QStringLiteral("full_price")), Dataset::Kind::Decimal));
 }
 
-Dataset &TForm33::listedRows() { return m_ctx.dm->operation; }
+Dataset &ProcessEditor::listedRows() { return m_ctx.dm->operation; }
 
-void TForm33::prepareNew(qint64 productId, const QString &productName)
+void ProcessEditor::prepareNew(qint64 productId, const QString &productName)
 {
-    Tag = productId ? 11 : 1;
+    mode = productId ? 11 : 1;
     pt_id = 0;
     m_version = sql::RowVersion();
     gds_id = 0;
     ii_id = productId;
     saved_ii_id = saved_gds_id = 0;
     saved_caption.clear();
-    EditProduct->setText(productName);
-    EditCaption->clear();
-    EditSource->clear();
-    Edit1->clear();
+    productBox->setText(productName);
+    captionBox->clear();
+    sourceBox->clear();
+    bottomBox->clear();
     setNumberCaption();
     enableOperations(false);
     Dataset &ops = m_ctx.dm->operation;
@@ -205,18 +205,18 @@ void TForm33::prepareNew(qint64 productId, const QString &productName)
     refreshTotal();
 }
 
-void TForm33::prepareExisting(const Dataset &row)
+void ProcessEditor::prepareExisting(const Dataset &row)
 {
-    Tag = 0;
+    mode = 0;
     pt_id = row.asKey(QStringLiteral("id"));
     m_version = row.rowVersion();
     ii_id = saved_ii_id = row.asKey(QStringLiteral("id_inventory_items"));
     gds_id = saved_gds_id = row.asKey(QStringLiteral("id_gds"));
-    EditProduct->setText(row.asString(QStringLiteral("s_ii")).trimmed());
-    EditCaption->setText(row.asString(QStringLiteral("s_caption")).trimmed());
-    saved_caption = EditCaption->text();
-    EditSource->setText(row.asString(QStringLiteral("s_gds")).trimmed());
-    Edit1->clear();
+    productBox->setText(row.asString(QStringLiteral("s_ii")).trimmed());
+    captionBox->setText(row.asString(QStringLiteral("s_caption")).trimmed());
+    saved_caption = captionBox->text();
+    sourceBox->setText(row.asString(QStringLiteral("s_gds")).trimmed());
+    bottomBox->clear();
     setNumberCaption();
     enableOperations(true);
     Dataset &ops = m_ctx.dm->operation;
@@ -226,27 +226,27 @@ void TForm33::prepareExisting(const Dataset &row)
     refreshTotal();
 }
 
-void TForm33::done(int r)
+void ProcessEditor::done(int r)
 {
     m_ctx.dm->operation.close();
     full_price->close();
     Form::done(r);
 }
 
-void TForm33::ProductButtonClick()
+void ProcessEditor::chooseProduct()
 {
     guard([this] {
-        pickInto(m_ctx, pickers::Item, this, 2, ii_id, EditProduct);
+        pickInto(m_ctx, pickers::Item, this, 2, ii_id, productBox);
     });
 }
 
 // A process started from the catalogue and not saved yet offers every item but types 1 and 3;
 // otherwise every item.
-void TForm33::SourceButtonClick()
+void ProcessEditor::chooseSource()
 {
     guard([this] {
         PickResult r;
-        if (Tag == 11 && m_sourcePicker) {
+        if (mode == 11 && m_sourcePicker) {
             r = m_sourcePicker->pick(this, 3);
         } else {
             RowPicker *items = m_ctx.registry.picker(QString::fromLatin1(pickers::Item));
@@ -256,26 +256,26 @@ void TForm33::SourceButtonClick()
         if (!r.done)
             return;
         gds_id = r.id;
-        EditSource->setText(r.caption);
+        sourceBox->setText(r.caption);
     });
 }
 
-TForm33::Save TForm33::saveHeader()
+ProcessEditor::Save ProcessEditor::saveHeader()
 {
-    const QString caption = EditCaption->text().trimmed();
-    if (EditProduct->text().trimmed().isEmpty() && caption.isEmpty() && EditSource->text().trimmed().isEmpty())
+    const QString caption = captionBox->text().trimmed();
+    if (productBox->text().trimmed().isEmpty() && caption.isEmpty() && sourceBox->text().trimmed().isEmpty())
         return Save::Nothing;
     // ids, not names, tell a change: two items may share a name
     if (pt_id != 0 && ii_id == saved_ii_id && gds_id == saved_gds_id && caption == saved_caption)
         return Save::Nothing;
-    if (ii_id == 0 || gds_id == 0 || caption.isEmpty() || EditProduct->text().trimmed().isEmpty()
-        || EditSource->text().trimmed().isEmpty()) {
+    if (ii_id == 0 || gds_id == 0 || caption.isEmpty() || productBox->text().trimmed().isEmpty()
+        || sourceBox->text().trimmed().isEmpty()) {
         shell().error(this, QStringLiteral("Все поля должны быть заполнены."));
         return Save::Failed;
     }
     if (!shell().question(this, QStringLiteral("Сохраннение"), QStringLiteral("Сохранить изменения?")))
         return Save::Declined;
-    TDataModule6 &dm = *m_ctx.dm;
+    DataModule &dm = *m_ctx.dm;
     const bool adding = pt_id == 0;
     const bool productChanged = !adding && ii_id != saved_ii_id;
     qint64 newId = pt_id;
@@ -321,30 +321,30 @@ TForm33::Save TForm33::saveHeader()
         ops.setParam(QStringLiteral("id_proc_tech"), pt_id);
         ops.open();
         refreshTotal();
-        Tag = 0;
+        mode = 0;
     } else if (productChanged) {
         // the save rewrote the operations' product: the versions this window holds of them are old
-        DBGridEh1->rememberRow();
+        operationsGrid->rememberRow();
         dm.operation.reopen();
-        DBGridEh1->restoreRow();
+        operationsGrid->restoreRow();
     }
-    if (auto *list = m_ctx.registry.window<TForm4>()) {
-        list->DBGridEh1->rememberRow();
+    if (auto *list = m_ctx.registry.window<ProcessesWindow>()) {
+        list->listGrid->rememberRow();
         list->dataset().reopen();
-        list->DBGridEh1->restoreRow();
+        list->listGrid->restoreRow();
     }
     enableOperations(true);
     return Save::Saved;
 }
 
-void TForm33::SaveButtonClick()
+void ProcessEditor::save()
 {
     guard([this] { saveHeader(); });
 }
 
 // Closes only when the header was saved, had nothing to save or the user chose not to: a
 // refused save keeps the typed values.
-void TForm33::SaveExitButtonClick()
+void ProcessEditor::saveAndExit()
 {
     guard([this] {
         if (saveHeader() != Save::Failed)
@@ -352,41 +352,41 @@ void TForm33::SaveExitButtonClick()
     });
 }
 
-void TForm33::Button1Click()
+void ProcessEditor::addOperation()
 {
     guard([this] {
         if (ii_id == 0 || gds_id == 0) {
             shell().error(this, QStringLiteral("Необходимо выбрать издение и материал."));
             return;
         }
-        Form10->prepareNew(pt_id);
-        Form10->showModal(this);
+        operationEditor->prepareNew(pt_id);
+        operationEditor->showModal(this);
         refreshTotal();
     });
 }
 
-void TForm33::Button2Click()
+void ProcessEditor::changeOperation()
 {
     guard([this] {
         Dataset &ops = m_ctx.dm->operation;
         if (ops.isEmpty())
             return;
-        DBGridEh1->rememberRow();
-        Form10->prepareChange(ops);
-        Form10->showModal(this);
-        DBGridEh1->restoreRow();
+        operationsGrid->rememberRow();
+        operationEditor->prepareChange(ops);
+        operationEditor->showModal(this);
+        operationsGrid->restoreRow();
         refreshTotal();
     });
 }
 
-void TForm33::Button3Click()
+void ProcessEditor::deleteOperation()
 {
     guard([this] {
         Dataset &ops = m_ctx.dm->operation;
         if (ops.isEmpty())
             return;
         const qint64 id = ops.asKey(QStringLiteral("id"));
-        DBGridEh1->rememberRow();
+        operationsGrid->rememberRow();
         if (shell().question(this, QStringLiteral("Удаление"),
                              QStringLiteral("Удалить строку (будет удалена вся спецификация ТП)?"))) {
             m_ctx.dm->transaction([&] {
@@ -395,7 +395,7 @@ void TForm33::Button3Click()
             });
             ops.reopen();
         }
-        DBGridEh1->restoreRow();
+        operationsGrid->restoreRow();
         refreshTotal();
     });
 }

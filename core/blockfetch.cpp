@@ -67,7 +67,7 @@ ColumnStore::Type typeOf(SQLSMALLINT sqlType)
 
 }  // namespace
 
-void fetchInto(TDataModule6 &dm, const QString &sql, ColumnStore &store)
+void fetchInto(DataModule &dm, const QString &sql, ColumnStore &store)
 {
     auto *hdbc = static_cast<SQLHDBC>(dm.odbcConnection());
     Stmt st;

@@ -136,7 +136,7 @@ QString L(const char *s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
-QString TDataModule6::inventoryItemsSql()
+QString DataModule::inventoryItemsSql()
 {
     return L("select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, "
              "n.s_caption as s_nom,  m.s_identification, (select count(pt.id) from  "
@@ -150,7 +150,7 @@ QString TDataModule6::inventoryItemsSql()
 }
 
 // Records of unpainted lines (and of lines since removed) are listed too: the master corrects them.
-QString TDataModule6::smenaSql(int shift)
+QString DataModule::smenaSql(int shift)
 {
     return L("select smena.id, smena.data, smena.smena, smena.i_id, smena.o_id, smena.w_id, \n"
              "smena.cena,person.s_caption fio, ii1.marka, ot.s_caption vid_oper, (SELECT (CASE "
@@ -171,7 +171,7 @@ QString TDataModule6::smenaSql(int shift)
 }
 
 // Workers by id, as the shift entry books them; a row whose worker is gone keeps its number.
-QString TDataModule6::hTabelSql(int shift)
+QString DataModule::hTabelSql(int shift)
 {
     return L("select coalesce(person.s_caption, 'Работник № ' || h_tabel.w_id) fio, h_tabel.*,(d1+d2+d3+d4+d5+d6+d7+d8+d9+d10+d11\n"
              "+d12+d13+d14+d15+d16+d17+d18+d19+d20+d21+d22+d23+d24+d25\n"
@@ -181,7 +181,7 @@ QString TDataModule6::hTabelSql(int shift)
         .arg(shift);
 }
 
-TDataModule6::TDataModule6(QObject *parent, const QString &connectionName)
+DataModule::DataModule(QObject *parent, const QString &connectionName)
     : QObject(parent),
       cmd_all(this, QStringLiteral("cmd_all")),
       DelSmena(this, QStringLiteral("DelSmena")),
@@ -220,7 +220,7 @@ TDataModule6::TDataModule6(QObject *parent, const QString &connectionName)
     setObjectName(QStringLiteral("DataModule6"));
 }
 
-TDataModule6::~TDataModule6()
+DataModule::~DataModule()
 {
     for (Dataset *d : sharedDatasets())
         d->close();
@@ -229,7 +229,7 @@ TDataModule6::~TDataModule6()
     QSqlDatabase::removeDatabase(m_connName);
 }
 
-QList<Dataset *> TDataModule6::sharedDatasets()
+QList<Dataset *> DataModule::sharedDatasets()
 {
     return {&workers, &operation, &operation_type, &Smena1, &Smena2, &Smena3, &Smena4,
             &w_Report, &i_Report, &H_Tabel_1, &H_Tabel_2, &H_Tabel_3, &department,
@@ -237,9 +237,9 @@ QList<Dataset *> TDataModule6::sharedDatasets()
             &stock, &stock_in, &msm, &app_doc, &app_spec, &spec_out, &user};
 }
 
-QSqlDatabase TDataModule6::ADO_DB() const { return QSqlDatabase::database(m_connName, false); }
+QSqlDatabase DataModule::ADO_DB() const { return QSqlDatabase::database(m_connName, false); }
 
-bool TDataModule6::openConnection(const QString &connectionString)
+bool DataModule::openConnection(const QString &connectionString)
 {
     closeConnection();
     m_connString = connectionString;
@@ -277,7 +277,7 @@ bool TDataModule6::openConnection(const QString &connectionString)
     return true;
 }
 
-void TDataModule6::closeConnection()
+void DataModule::closeConnection()
 {
     if (QSqlDatabase::contains(m_connName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connName, false);
@@ -286,9 +286,9 @@ void TDataModule6::closeConnection()
     }
 }
 
-bool TDataModule6::isConnected() const { return !m_lost && ADO_DB().isOpen(); }
+bool DataModule::isConnected() const { return !m_lost && ADO_DB().isOpen(); }
 
-void TDataModule6::ensureConnected()
+void DataModule::ensureConnected()
 {
     if (!m_lost && ADO_DB().isOpen())
         return;
@@ -323,12 +323,12 @@ SQLHANDLE handleOf(const QVariant &v) { return v.isValid() && v.data() ? *static
 
 }  // namespace
 
-QString TDataModule6::statementState(const QSqlQuery &q)
+QString DataModule::statementState(const QSqlQuery &q)
 {
     return q.result() ? diagState(SQL_HANDLE_STMT, handleOf(q.result()->handle())) : QString();
 }
 
-QString TDataModule6::connectionState() const
+QString DataModule::connectionState() const
 {
     const QSqlDatabase db = ADO_DB();
     return db.driver() ? diagState(SQL_HANDLE_DBC, handleOf(db.driver()->handle())) : QString();
@@ -336,7 +336,7 @@ QString TDataModule6::connectionState() const
 
 // A failed statement may mean the server is gone (the driver reports 08S01, while the Qt
 // connection still claims to be open): a second, trivial statement tells which.
-SqlError TDataModule6::failure(const QSqlError &err, const QString &sql, const QString &sqlState, bool atCommit)
+SqlError DataModule::failure(const QSqlError &err, const QString &sql, const QString &sqlState, bool atCommit)
 {
     QString text = err.databaseText().trimmed();
     if (text.isEmpty())
@@ -344,14 +344,14 @@ SqlError TDataModule6::failure(const QSqlError &err, const QString &sql, const Q
     return failure(text, sql, sqlState, atCommit);
 }
 
-void *TDataModule6::odbcConnection()
+void *DataModule::odbcConnection()
 {
     ensureConnected();
     const QSqlDatabase db = ADO_DB();
     return db.driver() ? handleOf(db.driver()->handle()) : nullptr;
 }
 
-void TDataModule6::raiseOdbcFailure(short handleType, void *handle, const QString &sql)
+void DataModule::raiseOdbcFailure(short handleType, void *handle, const QString &sql)
 {
     SQLWCHAR state[6] = {0};
     SQLINTEGER native = 0;
@@ -369,7 +369,7 @@ void TDataModule6::raiseOdbcFailure(short handleType, void *handle, const QStrin
     throw failure(text, sql, code, false);
 }
 
-SqlError TDataModule6::failure(QString text, const QString &sql, const QString &sqlState, bool atCommit)
+SqlError DataModule::failure(QString text, const QString &sql, const QString &sqlState, bool atCommit)
 {
     text = text.trimmed();
     bool lost = dberrors::classify(sqlState) == dberrors::Kind::ConnectionLost;
@@ -399,7 +399,7 @@ SqlError TDataModule6::failure(QString text, const QString &sql, const QString &
     return e;
 }
 
-QSqlQuery TDataModule6::run(const QString &text)
+QSqlQuery DataModule::run(const QString &text)
 {
     ensureConnected();
     QSqlQuery q(ADO_DB());
@@ -410,9 +410,9 @@ QSqlQuery TDataModule6::run(const QString &text)
     return q;
 }
 
-QSqlQuery TDataModule6::select(const sql::Sql &query) { return run(query.text()); }
+QSqlQuery DataModule::select(const sql::Sql &query) { return run(query.text()); }
 
-QVariant TDataModule6::scalar(const sql::Sql &query)
+QVariant DataModule::scalar(const sql::Sql &query)
 {
     QSqlQuery q = run(query.text());
     if (q.next())
@@ -420,7 +420,7 @@ QVariant TDataModule6::scalar(const sql::Sql &query)
     return QVariant();
 }
 
-sql::RowVersion TDataModule6::updateRow(const sql::Statement &update)
+sql::RowVersion DataModule::updateRow(const sql::Statement &update)
 {
     if (update.isInsert())
         throw InternalError(QStringLiteral("updateRow: не изменение строки %1.").arg(update.table()));
@@ -441,7 +441,7 @@ thread_local int g_openActions = 0;
 
 bool actionscope::active() { return g_openActions > 0; }
 
-void TDataModule6::transaction(const std::function<void()> &body)
+void DataModule::transaction(const std::function<void()> &body)
 {
     if (m_depth > 0) {  // the outer action owns the transaction
         body();
@@ -470,7 +470,7 @@ void TDataModule6::transaction(const std::function<void()> &body)
     }
 }
 
-bool TDataModule6::setDelim(const QString &fromDatabase)
+bool DataModule::setDelim(const QString &fromDatabase)
 {
     // The value is data any writer of ver controls: it never reaches SQL text.
     const QString v = fromDatabase.trimmed();
@@ -482,9 +482,9 @@ bool TDataModule6::setDelim(const QString &fromDatabase)
     return false;
 }
 
-QString TDataModule6::SqlDecimal(const QString &text) const { return sql::decimalText(text); }
+QString DataModule::SqlDecimal(const QString &text) const { return sql::decimalText(text); }
 
-void TDataModule6::setLockTimeout(int ms)
+void DataModule::setLockTimeout(int ms)
 {
     m_lockTimeoutMs = ms;
     if (ADO_DB().isOpen()) {

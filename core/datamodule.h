@@ -8,19 +8,19 @@
 #include <functional>
 
 class SqlError;
-class TDataModule6;
+class DataModule;
 
 // A statement object through which writes are sent (INSERT, UPDATE, DELETE, calls of server
 // functions done for their effect). It remembers the last statement it ran; throws SqlError.
 class Command {
 public:
-    Command(TDataModule6 *dm, const QString &name) : m_dm(dm), m_name(name) {}
+    Command(DataModule *dm, const QString &name) : m_dm(dm), m_name(name) {}
     int Execute(const sql::Sql &statement);  // rows affected
     const QString &CommandText() const { return m_text; }
     const QString &name() const { return m_name; }
 
 private:
-    TDataModule6 *m_dm;
+    DataModule *m_dm;
     QString m_name;
     QString m_text;
 };
@@ -28,11 +28,11 @@ private:
 // The shared data module: the one connection, the shared datasets and statement objects, the
 // decimal separator. It shows nothing: every failure is thrown as UserError, SqlError or
 // InternalError and the window layer reports it.
-class TDataModule6 : public QObject {
+class DataModule : public QObject {
     Q_OBJECT
 public:
-    explicit TDataModule6(QObject *parent = nullptr, const QString &connectionName = QStringLiteral("ADO_DB"));
-    ~TDataModule6() override;
+    explicit DataModule(QObject *parent = nullptr, const QString &connectionName = QStringLiteral("ADO_DB"));
+    ~DataModule() override;
 
     // --- connection -------------------------------------------------------------------------
     // Opens (or reopens) ADO_DB with an ODBC connection string. On failure returns false and

@@ -14,7 +14,7 @@ using values::numberOf;
 
 }  // namespace
 
-Dataset::Dataset(TDataModule6 *dm, const QString &name, const QString &sql, QObject *parent)
+Dataset::Dataset(DataModule *dm, const QString &name, const QString &sql, QObject *parent)
     : QObject(parent), m_dm(dm), m_name(name), m_sql(sql)
 {
     setObjectName(name);

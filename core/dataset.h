@@ -10,7 +10,7 @@
 #include <QVariantMap>
 #include <vector>
 
-class TDataModule6;
+class DataModule;
 
 // A query read whole into memory with a static cursor, as the windows expect of their lists:
 // named parameters, open / close / reopen, field access by name, a client-side filter and sort
@@ -21,11 +21,11 @@ class Dataset : public QObject {
 public:
     enum class Kind { Integer, Decimal, Text, Date, DateTime, Other };
 
-    Dataset(TDataModule6 *dm, const QString &name, const QString &sql = QString(),
+    Dataset(DataModule *dm, const QString &name, const QString &sql = QString(),
             QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
-    TDataModule6 *dataModule() const { return m_dm; }
+    DataModule *dataModule() const { return m_dm; }
 
     // Stored SQL with :name parameters.
     void setSql(const QString &sql);
@@ -108,7 +108,7 @@ private:
     std::vector<int> passing(const RowFilter &filter, const std::vector<int> &rows) const;
     int lookupField(const QString &name) const;
 
-    TDataModule6 *m_dm;
+    DataModule *m_dm;
     QString m_name;
     sql::Template m_sql;
     QVariantMap m_params;

@@ -166,7 +166,7 @@ private:
 // INSERT or UPDATE of one table, each column listed once for both:
 //   Statement::write(adding, "cmn_contractor.jur_person", id, seen).text("s_caption", ...)...
 // An update changes one existing row, and only over the version the user saw: there is no
-// update without a RowVersion (TDataModule6::updateRow sends it and tells a conflict).
+// update without a RowVersion (DataModule::updateRow sends it and tells a conflict).
 class Statement {
 public:
     static Statement insert(const char *table);

@@ -5,21 +5,21 @@
 class QLineEdit;
 
 // "Ведение контрагентов": one contractor.
-class TForm14 : public EditForm {
+class ContractorEditor : public EditForm {
     Q_OBJECT
 public:
-    explicit TForm14(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;  // full name (required)
-    QLineEdit *Edit2;  // short name
-    QLineEdit *Edit3;  // ИНН
-    QLineEdit *Edit4;  // ОГРН
+    explicit ContractorEditor(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *fullNameBox;  // full name (required)
+    QLineEdit *nameBox;      // short name
+    QLineEdit *innBox;       // ИНН
+    QLineEdit *ogrnBox;      // ОГРН
     enum { ModeChange = 0, ModeAdd = 1 };
 };
 
 // "Контрагенты": the contractors; a picker for the order header (43) and the purchase request (61).
-class TForm34 : public ListForm {
+class ContractorsWindow : public ListForm {
     Q_OBJECT
 public:
-    explicit TForm34(AppContext &ctx, QWidget *parent = nullptr);
-    TForm14 *Form14;
+    explicit ContractorsWindow(AppContext &ctx, QWidget *parent = nullptr);
+    ContractorEditor *contractorEditor;
 };

@@ -10,19 +10,19 @@ class TableLookup;
 
 // "Ведение подразделений (31)": one department; a warehouse when "Склад" is checked, its type
 // code being the position of the type name in the list (-1 for a plain department).
-class TForm31 : public EditForm {
+class DepartmentEditor : public EditForm {
     Q_OBJECT
 public:
-    explicit TForm31(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;  // name (required)
-    QLineEdit *Edit2;  // note
-    TableLookup *p_department;  // parent, over its own table cb_department
-    QCheckBox *CheckBox1;       // "Склад"
-    QLabel *LabelType;
-    QComboBox *type_combo;
+    explicit DepartmentEditor(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *nameBox;  // name (required)
+    QLineEdit *descriptionBox;  // note
+    TableLookup *parentBox;     // parent, over its own table cb_department
+    QCheckBox *warehouseCheck;  // "Склад"
+    QLabel *typeLabel;
+    QComboBox *typeBox;
     enum { ModeChange = 0, ModeAdd = 1 };
 
-    void CheckBox1Click();
+    void toggleWarehouse();
     // Shows a type code: 0..2 checks "Склад" and selects the type, anything else unchecks.
     void setType(int code);
     int typeCode() const;  // -1 when not a warehouse
@@ -34,9 +34,9 @@ protected:
 };
 
 // "Подразделения (30)": departments and warehouses.
-class TForm30 : public ListForm {
+class DepartmentsWindow : public ListForm {
     Q_OBJECT
 public:
-    explicit TForm30(AppContext &ctx, QWidget *parent = nullptr);
-    TForm31 *Form31;
+    explicit DepartmentsWindow(AppContext &ctx, QWidget *parent = nullptr);
+    DepartmentEditor *departmentEditor;
 };

@@ -7,31 +7,31 @@
 #include "directories/operation_types.h"
 #include "directories/positions.h"
 #include "directories/roles.h"
-#include "directories/staff.h"
+#include "directories/employees.h"
 #include "ui/context.h"
 
 namespace directories {
 
 void registerWindows(AppContext &ctx, MenuHost &menu)
 {
-    TDataModule6 &dm = *ctx.dm;
+    DataModule &dm = *ctx.dm;
     QWidget *main = ctx.main;
-    auto *staff = new TForm5(ctx, main);
-    auto *operationTypes = new TForm8(ctx, main);
-    auto *contractors = new TForm34(ctx, main);
-    auto *positions = new TForm26(ctx, main);
-    auto *kinds = new TForm28(ctx, main);
-    auto *departments = new TForm30(ctx, main);
-    auto *roles = new TForm32(ctx, main);
-    auto *admin = new TForm35(ctx, main);
-    for (Form *w : std::initializer_list<Form *>{staff, staff->Form2, operationTypes, operationTypes->Form9,
-                                                contractors->Form14, positions, positions->Form27, kinds,
-                                                kinds->Form29, departments, departments->Form31, roles,
-                                                contractors, admin, roles->Form58, admin->Form58})
+    auto *staff = new EmployeesWindow(ctx, main);
+    auto *operationTypes = new OperationTypesWindow(ctx, main);
+    auto *contractors = new ContractorsWindow(ctx, main);
+    auto *positions = new PositionsWindow(ctx, main);
+    auto *kinds = new NomenclatureKindsWindow(ctx, main);
+    auto *departments = new DepartmentsWindow(ctx, main);
+    auto *roles = new RolesWindow(ctx, main);
+    auto *admin = new RoleAdministrationWindow(ctx, main);
+    for (Form *w : std::initializer_list<Form *>{staff, staff->employeeEditor, operationTypes, operationTypes->operationTypeEditor,
+                                                contractors->contractorEditor, positions, positions->positionEditor, kinds,
+                                                kinds->kindEditor, departments, departments->departmentEditor, roles,
+                                                contractors, admin, roles->roleEditor, admin->roleEditor})
         ctx.registry.addWindow(w);
 
     menu.bindWindow(QStringLiteral("Справочники/Подразделения"), departments, {&dm.department});
-    menu.bindWindow(QStringLiteral("Справочники/Персонал"), staff, {&dm.workers}, [staff] { staff->Tag = 0; });
+    menu.bindWindow(QStringLiteral("Справочники/Персонал"), staff, {&dm.workers}, [staff] { staff->mode = 0; });
     menu.bindWindow(QStringLiteral("Справочники/Должности"), positions, {&dm.staffpos});
     menu.bindWindow(QStringLiteral("Справочники/Роли"), roles, {&dm.role});
     menu.bindWindow(QStringLiteral("Справочники/Контрагенты"), contractors, {&dm.jur_person},

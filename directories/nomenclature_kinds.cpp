@@ -3,17 +3,17 @@
 #include "core/datamodule.h"
 #include "ui/context.h"
 
-TForm29::TForm29(AppContext &ctx, QWidget *parent)
+NomenclatureKindEditor::NomenclatureKindEditor(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "cmn_inventory_items.nomenclature", QStringLiteral("Номенклатура"), QStringLiteral("Данные о позиции"), parent)
 {
     setObjectName(QStringLiteral("Form29"));
     setModes(ModeAdd, ModeChange);
-    Edit1 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
-    p_department = addLookup(QStringLiteral("Склад"), "id_department", QStringLiteral("cmn_department.department"));
+    nameBox = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
+    warehouseBox = addLookup(QStringLiteral("Склад"), "id_department", QStringLiteral("cmn_department.department"));
     finishSetup();
 }
 
-TForm28::TForm28(AppContext &ctx, QWidget *parent)
+NomenclatureKindsWindow::NomenclatureKindsWindow(AppContext &ctx, QWidget *parent)
     : ListForm(ctx, ctx.dm->nomenclature, QStringLiteral("Номенклатура"),
                {{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 320},
                 {QStringLiteral("s_department"), QStringLiteral("Подразделение"), 260},
@@ -21,14 +21,14 @@ TForm28::TForm28(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form28"));
-    setEditor(Form29 = new TForm29(ctx, this));
+    setEditor(kindEditor = new NomenclatureKindEditor(ctx, this));
     setDeleteStatement("delete from cmn_inventory_items.nomenclature where id=");
-    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { ItemsButtonClick(); });
+    on(listGrid, &DataGrid::cellButtonClicked, [this] { showItemsOfKind(); });
     finishSetup();
 }
 
 // The catalogue showing the current kind; items added there get that kind.
-void TForm28::ItemsButtonClick()
+void NomenclatureKindsWindow::showItemsOfKind()
 {
     guard([this] {
         if (m_ds.isEmpty())

@@ -6,21 +6,21 @@ class QLineEdit;
 class TableLookup;
 
 // "Номенклатура" (edit): one nomenclature kind.
-class TForm29 : public EditForm {
+class NomenclatureKindEditor : public EditForm {
     Q_OBJECT
 public:
-    explicit TForm29(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;  // name (required)
-    TableLookup *p_department;  // the kind's warehouse
+    explicit NomenclatureKindEditor(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *nameBox;  // name (required)
+    TableLookup *warehouseBox;  // the kind's warehouse
     enum { ModeChange = 0, ModeAdd = 1 };
 };
 
 // "Номенклатура": the nomenclature kinds; the ellipsis column opens the kind's items.
-class TForm28 : public ListForm {
+class NomenclatureKindsWindow : public ListForm {
     Q_OBJECT
 public:
-    explicit TForm28(AppContext &ctx, QWidget *parent = nullptr);
-    TForm29 *Form29;
+    explicit NomenclatureKindsWindow(AppContext &ctx, QWidget *parent = nullptr);
+    NomenclatureKindEditor *kindEditor;
     // The ellipsis button of the third column: the items of the current kind.
-    void ItemsButtonClick();
+    void showItemsOfKind();
 };

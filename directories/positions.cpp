@@ -3,19 +3,19 @@
 #include "core/datamodule.h"
 #include "ui/context.h"
 
-TForm27::TForm27(AppContext &ctx, QWidget *parent)
+PositionEditor::PositionEditor(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "hrms_staffpos.staffpos", QStringLiteral("Ведение должностей"), QStringLiteral("Данные о позиции"), parent)
 {
     setObjectName(QStringLiteral("Form27"));
     setModes(ModeAdd, ModeChange);
-    Edit1 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
-    Edit2 = addText(QStringLiteral("Описание"), "s_description");
-    setMaxLength(Edit2, 4000);
-    p_department = addLookup(QStringLiteral("Подразделение"), "id_department", QStringLiteral("cmn_department.department"));
+    nameBox = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
+    descriptionBox = addText(QStringLiteral("Описание"), "s_description");
+    setMaxLength(descriptionBox, 4000);
+    departmentBox = addLookup(QStringLiteral("Подразделение"), "id_department", QStringLiteral("cmn_department.department"));
     finishSetup();
 }
 
-TForm26::TForm26(AppContext &ctx, QWidget *parent)
+PositionsWindow::PositionsWindow(AppContext &ctx, QWidget *parent)
     : ListForm(ctx, ctx.dm->staffpos, QStringLiteral("Должности"),
                {{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 260},
                 {QStringLiteral("s_description"), QStringLiteral("Описание"), 260},
@@ -23,7 +23,7 @@ TForm26::TForm26(AppContext &ctx, QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("Form26"));
-    setEditor(Form27 = new TForm27(ctx, this));
+    setEditor(positionEditor = new PositionEditor(ctx, this));
     setDeleteStatement("delete from hrms_staffpos.staffpos where id=");
     finishSetup();
 }

@@ -6,20 +6,20 @@ class QLineEdit;
 class TableLookup;
 
 // "Ведение должностей": one position.
-class TForm27 : public EditForm {
+class PositionEditor : public EditForm {
     Q_OBJECT
 public:
-    explicit TForm27(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;  // name (required)
-    QLineEdit *Edit2;  // description
-    TableLookup *p_department;
+    explicit PositionEditor(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *nameBox;         // name (required)
+    QLineEdit *descriptionBox;  // description
+    TableLookup *departmentBox;
     enum { ModeChange = 0, ModeAdd = 1 };
 };
 
 // "Должности": the positions.
-class TForm26 : public ListForm {
+class PositionsWindow : public ListForm {
     Q_OBJECT
 public:
-    explicit TForm26(AppContext &ctx, QWidget *parent = nullptr);
-    TForm27 *Form27;
+    explicit PositionsWindow(AppContext &ctx, QWidget *parent = nullptr);
+    PositionEditor *positionEditor;
 };

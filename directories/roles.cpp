@@ -8,38 +8,38 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TForm58::TForm58(AppContext &ctx, QWidget *parent)
+RoleEditor::RoleEditor(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "adm_role.roles", QStringLiteral("Ведение ролей (58)"), QStringLiteral("Данные о роли"), parent)
 {
     setObjectName(QStringLiteral("Form58"));
     setModes(ModeAdd, ModeChange);
-    Button2->setText(QStringLiteral("Выход"));
-    Edit1 = addText(QStringLiteral("Ситемное имя"), "s_name", Text::Trimmed, Need::Required);
-    setMaxLength(Edit1, 30);
-    Edit2 = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
-    CheckBox1 = new QCheckBox(QStringLiteral("Активна"), this);
-    addWidgetRow(CheckBox1);
+    cancelButton->setText(QStringLiteral("Выход"));
+    systemNameBox = addText(QStringLiteral("Ситемное имя"), "s_name", Text::Trimmed, Need::Required);
+    setMaxLength(systemNameBox, 30);
+    nameBox = addText(QStringLiteral("Наименование"), "s_caption", Text::Trimmed, Need::Required);
+    activeCheck = new QCheckBox(QStringLiteral("Активна"), this);
+    addWidgetRow(activeCheck);
     finishSetup();
 }
 
-void TForm58::clearFields()
+void RoleEditor::clearFields()
 {
     EditForm::clearFields();
-    CheckBox1->setChecked(true);
+    activeCheck->setChecked(true);
 }
 
-void TForm58::loadFields(const Dataset &row)
+void RoleEditor::loadFields(const Dataset &row)
 {
     EditForm::loadFields(row);
-    CheckBox1->setChecked(row.asInt(QStringLiteral("b_active")) != 0);
+    activeCheck->setChecked(row.asInt(QStringLiteral("b_active")) != 0);
 }
 
 // Saving a role active stamps d_begin (and clears d_end), inactive stamps d_end; a new role
 // starts today.
-void TForm58::addColumns(sql::Statement &st) const
+void RoleEditor::addColumns(sql::Statement &st) const
 {
     EditForm::addColumns(st);
-    const bool active = CheckBox1->isChecked();
+    const bool active = activeCheck->isChecked();
     st.set("b_active", sql::expr(active ? "1::t_boolean" : "0::t_boolean"));
     if (adding()) {
         st.set("d_begin", sql::expr("now()::t_date"));
@@ -53,11 +53,11 @@ void TForm58::addColumns(sql::Statement &st) const
 RolesList::RolesList(AppContext &ctx, const QString &title, const QList<GridColumn> &columns, QWidget *parent)
     : ListForm(ctx, ctx.dm->role, title, columns, parent)
 {
-    setEditor(Form58 = new TForm58(ctx, this));
+    setEditor(roleEditor = new RoleEditor(ctx, this));
 }
 
 // A role still held by persons is not deleted: they would be left without one.
-void RolesList::Button3Click()
+void RolesList::deleteRow()
 {
     guard([this] {
         if (m_ds.isEmpty())
@@ -70,12 +70,12 @@ void RolesList::Button3Click()
             if (holders > 0)
                 throw UserError(QStringLiteral("Роль «%1» назначена работникам (%2). Назначьте им другую роль, "
                                                "затем удалите эту.").arg(caption).arg(holders));
-            deleteRow(sql::Sql("delete from adm_role.roles where id=") << sql::key(id));
+            executeDelete(sql::Sql("delete from adm_role.roles where id=") << sql::key(id));
         });
     });
 }
 
-TForm32::TForm32(AppContext &ctx, QWidget *parent)
+RolesWindow::RolesWindow(AppContext &ctx, QWidget *parent)
     : RolesList(ctx, QStringLiteral("Роли"),
                 {{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 320},
                  {QStringLiteral("s_name"), QStringLiteral("Системное имя"), 200}},
@@ -85,7 +85,7 @@ TForm32::TForm32(AppContext &ctx, QWidget *parent)
     finishSetup();
 }
 
-TForm35::TForm35(AppContext &ctx, QWidget *parent)
+RoleAdministrationWindow::RoleAdministrationWindow(AppContext &ctx, QWidget *parent)
     : RolesList(ctx, QStringLiteral("Роли"),
                 {{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 240},
                  {QStringLiteral("s_name"), QStringLiteral("Системное имя"), 150},
@@ -98,14 +98,14 @@ TForm35::TForm35(AppContext &ctx, QWidget *parent)
     finishSetup();
 }
 
-void TForm35::FormActivate()
+void RoleAdministrationWindow::windowActivated()
 {
-    RolesList::FormActivate();
+    RolesList::windowActivated();
     if (!m_ds.isOpen())
         m_ds.open();
 }
 
-void TForm35::done(int r)
+void RoleAdministrationWindow::done(int r)
 {
     m_ds.close();
     RolesList::done(r);

@@ -6,13 +6,13 @@ class QCheckBox;
 class QLineEdit;
 
 // "Ведение ролей (58)": one role; saving it active stamps d_begin, inactive d_end.
-class TForm58 : public EditForm {
+class RoleEditor : public EditForm {
     Q_OBJECT
 public:
-    explicit TForm58(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;     // system name
-    QLineEdit *Edit2;     // display name
-    QCheckBox *CheckBox1; // "Активна"
+    explicit RoleEditor(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *systemNameBox;  // system name
+    QLineEdit *nameBox;        // display name
+    QCheckBox *activeCheck;    // "Активна"
     enum { ModeAdd = 0, ModeChange = 1 };
 
 protected:
@@ -27,24 +27,24 @@ class RolesList : public ListForm {
     Q_OBJECT
 public:
     RolesList(AppContext &ctx, const QString &title, const QList<GridColumn> &columns, QWidget *parent);
-    TForm58 *Form58;
-    void Button3Click() override;
+    RoleEditor *roleEditor;
+    void deleteRow() override;
 };
 
 // "Роли" under "Справочники" → "Роли".
-class TForm32 : public RolesList {
+class RolesWindow : public RolesList {
     Q_OBJECT
 public:
-    explicit TForm32(AppContext &ctx, QWidget *parent = nullptr);
+    explicit RolesWindow(AppContext &ctx, QWidget *parent = nullptr);
 };
 
 // "Роли" under "Администрарование": opens the roles whenever it becomes active.
-class TForm35 : public RolesList {
+class RoleAdministrationWindow : public RolesList {
     Q_OBJECT
 public:
-    explicit TForm35(AppContext &ctx, QWidget *parent = nullptr);
+    explicit RoleAdministrationWindow(AppContext &ctx, QWidget *parent = nullptr);
 
-    void FormActivate() override;
+    void windowActivated() override;
 
 protected:
     void done(int r) override;

@@ -15,16 +15,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// --- TForm47 ---------------------------------------------------------------------------------------
+// --- IssueRowsWindow ---------------------------------------------------------------------------------------
 
-TForm47::TForm47(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+IssueRowsWindow::IssueRowsWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form47"));
     setWindowTitle(QStringLiteral("Потребность ТМЦ (47)"));
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(&ctx.dm->spec_out);
+    rowsGrid = new DataGrid(this);
+    rowsGrid->setDataset(&ctx.dm->spec_out);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("Марка"), 210},
+    rowsGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("Марка"), 210},
                            {QStringLiteral("s_caption"), QStringLiteral("Склад отгрузки"), 170, Qt::AlignLeft | Qt::AlignVCenter, true},
                            {QStringLiteral("cnt_gds"), QStringLiteral("Количество"), 90, right},
                            {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
@@ -32,43 +32,43 @@ TForm47::TForm47(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                            {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 60, right},
                            {QStringLiteral("id_app_spec"), QStringLiteral("Стр. спец."), 70, right},
                            {QStringLiteral("yesno"), QStringLiteral("Отпущено"), 70, Qt::AlignCenter}});
-    Button1 = new QPushButton(QStringLiteral("Отгрузить"), this);
-    Button1->setDefault(true);
-    Edit1 = new QLineEdit(this);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({Button1, Edit1}, {Button2});
+    issueButton = new QPushButton(QStringLiteral("Отгрузить"), this);
+    issueButton->setDefault(true);
+    bottomBox = new QLineEdit(this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = buttonBar({issueButton, bottomBox}, {exitButton});
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
+    v->addWidget(rowsGrid, 1);
     v->addLayout(buttons);
-    Form57 = new TForm57(ctx, this);
-    connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, &TForm47::Button1Click);
-    connect(DBGridEh1, &DBGridEh::cellButtonClicked, this, &TForm47::WarehouseButtonClick);
-    connect(Button1, &QPushButton::clicked, this, &TForm47::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    warehousePicker = new IssueWarehousePicker(ctx, this);
+    connect(rowsGrid, &DataGrid::rowDoubleClicked, this, &IssueRowsWindow::issueRow);
+    connect(rowsGrid, &DataGrid::cellButtonClicked, this, &IssueRowsWindow::chooseWarehouse);
+    connect(issueButton, &QPushButton::clicked, this, &IssueRowsWindow::issueRow);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(940, 460);
     finishSetup();
 }
 
-void TForm47::reread() { reopenKeepingRow(DBGridEh1, m_ctx.dm->spec_out); }
+void IssueRowsWindow::reread() { reopenKeepingRow(rowsGrid, m_ctx.dm->spec_out); }
 
-void TForm47::openRows(QWidget *opener)
+void IssueRowsWindow::openRows(QWidget *opener)
 {
     guard([&] {
-        Tag = 0;
+        mode = 0;
         m_ctx.dm->spec_out.close();
         m_ctx.dm->spec_out.open();
         showModal(opener);
     });
 }
 
-void TForm47::done(int r)
+void IssueRowsWindow::done(int r)
 {
     m_ctx.dm->spec_out.setFiltered(false);
     m_ctx.dm->spec_out.close();
     Form::done(r);
 }
 
-void TForm47::Button1Click()
+void IssueRowsWindow::issueRow()
 {
     guard([this] {
         Dataset &ds = m_ctx.dm->spec_out;
@@ -84,21 +84,21 @@ void TForm47::Button1Click()
     });
 }
 
-void TForm47::WarehouseButtonClick()
+void IssueRowsWindow::chooseWarehouse()
 {
     guard([this] {
         Dataset &ds = m_ctx.dm->spec_out;
         if (ds.isEmpty() || values::keyOf(ds.value(QStringLiteral("accept"))) == 1)
             return;
-        Form57->openFor(ds.asKey(QStringLiteral("id")));
-        if (Form57->showModal(this) == QDialog::Accepted)
+        warehousePicker->openFor(ds.asKey(QStringLiteral("id")));
+        if (warehousePicker->showModal(this) == QDialog::Accepted)
             reread();
     });
 }
 
-// --- TForm57 ---------------------------------------------------------------------------------------
+// --- IssueWarehousePicker ---------------------------------------------------------------------------------------
 
-TForm57::TForm57(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+IssueWarehousePicker::IssueWarehousePicker(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form57"));
     setWindowTitle(QStringLiteral("Выбор склада отгрузки (57)"));
@@ -112,34 +112,34 @@ TForm57::TForm57(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                        "join cmn_inventory_items.inventory_items ii on ii.id = s.id_ii left join cmn_msm.msm m on "
                        "m.id = ii.id_msm where so.id = :id_spec_out order by d.s_caption"),
         this);
-    DBLookupComboboxEh1 = new LookupCombo(this);
-    DBLookupComboboxEh1->setMinimumWidth(380);
-    Button1 = new QPushButton(QStringLiteral("Выбрать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    warehouseBox = new LookupCombo(this);
+    warehouseBox->setMinimumWidth(380);
+    chooseButton = new QPushButton(QStringLiteral("Выбрать"), this);
+    chooseButton->setDefault(true);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Склад отгрузки:"), DBLookupComboboxEh1);
-    auto *buttons = buttonBar({}, {Button1, Button2});
+    form->addRow(QStringLiteral("Склад отгрузки:"), warehouseBox);
+    auto *buttons = buttonBar({}, {chooseButton, exitButton});
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &TForm57::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(chooseButton, &QPushButton::clicked, this, &IssueWarehousePicker::chooseWarehouse);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     finishSetup();
 }
 
-void TForm57::openFor(qint64 issueRowId)
+void IssueWarehousePicker::openFor(qint64 issueRowId)
 {
     spec_out_id = issueRowId;
     stk_id->close();
     stk_id->setParam(QStringLiteral("id_spec_out"), issueRowId);
     stk_id->open();
-    DBLookupComboboxEh1->setSource(stk_id, QStringLiteral("id"), QStringLiteral("s_full_caption"), false);
+    warehouseBox->setSource(stk_id, QStringLiteral("id"), QStringLiteral("s_full_caption"), false);
     if (!stk_id->isEmpty())
-        DBLookupComboboxEh1->setKeyValue(stk_id->value(0, stk_id->fieldIndex(QStringLiteral("id"))));
+        warehouseBox->setKeyValue(stk_id->value(0, stk_id->fieldIndex(QStringLiteral("id"))));
 }
 
-void TForm57::Button1Click()
+void IssueWarehousePicker::chooseWarehouse()
 {
     guard([this] {
         if (stk_id->isEmpty()) {
@@ -147,7 +147,7 @@ void TForm57::Button1Click()
             return;
         }
         // nothing chosen: the first warehouse, as listed
-        qint64 warehouse = DBLookupComboboxEh1->keyId();
+        qint64 warehouse = warehouseBox->keyId();
         if (warehouse == 0) {
             stk_id->first();
             warehouse = stk_id->asKey(QStringLiteral("id"));
@@ -157,7 +157,7 @@ void TForm57::Button1Click()
     });
 }
 
-void TForm57::done(int r)
+void IssueWarehousePicker::done(int r)
 {
     stk_id->close();
     Form::done(r);

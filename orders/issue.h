@@ -2,30 +2,30 @@
 #include "ui/form.h"
 
 class Dataset;
-class DBGridEh;
+class DataGrid;
 class LookupCombo;
 class QLineEdit;
 class QPushButton;
 struct AppContext;
-class TForm57;
+class IssueWarehousePicker;
 
 // "Потребность ТМЦ (47)": the warehouse issue rows of reserved lines (the shared spec_out
 // dataset). Each row gets its warehouse ("Склад отгрузки" cell button); "Отгрузить" launches the
 // row's line into work.
-class TForm47 : public Form {
+class IssueRowsWindow : public Form {
     Q_OBJECT
 public:
-    TForm47(AppContext &ctx, QWidget *parent = nullptr);
-    DBGridEh *DBGridEh1;
-    QPushButton *Button1;  // "Отгрузить"
-    QLineEdit *Edit1;
-    QPushButton *Button2;  // "Выход"
-    TForm57 *Form57;
+    IssueRowsWindow(AppContext &ctx, QWidget *parent = nullptr);
+    DataGrid *rowsGrid;
+    QPushButton *issueButton;  // "Отгрузить"
+    QLineEdit *bottomBox;
+    QPushButton *exitButton;   // "Выход"
+    IssueWarehousePicker *warehousePicker;
 
     // Opened by the stock view: the list read afresh.
     void openRows(QWidget *opener);
-    void Button1Click();
-    void WarehouseButtonClick();
+    void issueRow();
+    void chooseWarehouse();
 
 protected:
     void done(int r) override;
@@ -37,19 +37,19 @@ private:
 
 // "Выбор склада отгрузки (57)": the warehouses holding the row's item, with their free stock
 // (this row's own reservation counted where it is booked).
-class TForm57 : public Form {
+class IssueWarehousePicker : public Form {
     Q_OBJECT
 public:
-    TForm57(AppContext &ctx, QWidget *parent = nullptr);
+    IssueWarehousePicker(AppContext &ctx, QWidget *parent = nullptr);
     Dataset *stk_id;
-    LookupCombo *DBLookupComboboxEh1;
-    QPushButton *Button1;  // "Выбрать"
-    QPushButton *Button2;  // "Выход"
+    LookupCombo *warehouseBox;
+    QPushButton *chooseButton;  // "Выбрать"
+    QPushButton *exitButton;    // "Выход"
     qint64 spec_out_id = 0;
 
     // Reads the warehouses for an issue row.
     void openFor(qint64 issueRowId);
-    void Button1Click();
+    void chooseWarehouse();
 
 protected:
     void done(int r) override;

@@ -27,7 +27,7 @@ struct StockRow {
 
 // Locks the stock rows of the items (in one order of rows, so two actions never wait on each
 // other crosswise) and returns them per item.
-QMap<qint64, QList<StockRow>> lockStock(TDataModule6 &dm, qint64 a, qint64 b)
+QMap<qint64, QList<StockRow>> lockStock(DataModule &dm, qint64 a, qint64 b)
 {
     QMap<qint64, QList<StockRow>> rows;
     QSqlQuery q = dm.select(sql::Sql("select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (")
@@ -46,7 +46,7 @@ double freeOf(const QList<StockRow> &rows)
 }
 
 // Books the need on the rows with the most free stock first: one issue row per warehouse.
-void book(TDataModule6 &dm, QList<StockRow> rows, qint64 item, double need, qint64 order, qint64 line)
+void book(DataModule &dm, QList<StockRow> rows, qint64 item, double need, qint64 order, qint64 line)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const StockRow &x, const StockRow &y) { return x.free > y.free; });
     double left = need;
@@ -73,7 +73,7 @@ struct Short {
 
 // Whether the product has a process from the source material: the line's process, the first by
 // number when there are several.
-bool processOf(TDataModule6 &dm, qint64 product, qint64 source)
+bool processOf(DataModule &dm, qint64 product, qint64 source)
 {
     return dm.select(sql::Sql("select pt.id from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
                      << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(source) << " order by pt.id limit 1").next();
@@ -89,7 +89,7 @@ constexpr char kStranded[] =
 
 // Gives back what the line's issue rows hold reserved where they booked it, and removes them.
 // The line is claimed by the caller; then its issue rows, then the stock rows.
-void releaseReserve(TDataModule6 &dm, qint64 line)
+void releaseReserve(DataModule &dm, qint64 line)
 {
     struct Booked {
         QVariant item, warehouse;
@@ -113,13 +113,13 @@ void releaseReserve(TDataModule6 &dm, qint64 line)
 
 }  // namespace
 
-bool stranded(TDataModule6 &dm, qint64 lineId)
+bool stranded(DataModule &dm, qint64 lineId)
 {
     return dm.scalar(sql::Sql("select count(*) from mnf_app.app_spec as1 where as1.id=") << sql::key(lineId) << " and "
                      << kStranded).toInt() > 0;
 }
 
-OrderLines linesOfOrder(TDataModule6 &dm, qint64 orderId)
+OrderLines linesOfOrder(DataModule &dm, qint64 orderId)
 {
     OrderLines r;
     QSqlQuery q = dm.select(sql::Sql("select count(*) filter (where as1.state != 0 and not (") << kStranded
@@ -132,7 +132,7 @@ OrderLines linesOfOrder(TDataModule6 &dm, qint64 orderId)
     return r;
 }
 
-void deleteOrder(TDataModule6 &dm, qint64 orderId)
+void deleteOrder(DataModule &dm, qint64 orderId)
 {
     dm.transaction([&] {
         // the order first: a reservation of one of its lines holds it shared, so one waits
@@ -151,7 +151,7 @@ void deleteOrder(TDataModule6 &dm, qint64 orderId)
     });
 }
 
-void deleteLine(TDataModule6 &dm, qint64 lineId)
+void deleteLine(DataModule &dm, qint64 lineId)
 {
     dm.transaction([&] {
         if (dm.execute(sql::Sql("delete from  mnf_app.app_spec where id=") << sql::key(lineId) << " and state=0") == 1)
@@ -166,7 +166,7 @@ void deleteLine(TDataModule6 &dm, qint64 lineId)
     });
 }
 
-qint64 addLine(TDataModule6 &dm, const NewLine &l)
+qint64 addLine(DataModule &dm, const NewLine &l)
 {
     qint64 id = 0;
     dm.transaction([&] {
@@ -193,7 +193,7 @@ qint64 addLine(TDataModule6 &dm, const NewLine &l)
     return id;
 }
 
-Reservation reserve(TDataModule6 &dm, qint64 lineId)
+Reservation reserve(DataModule &dm, qint64 lineId)
 {
     Reservation result;
     try {
@@ -255,7 +255,7 @@ Reservation reserve(TDataModule6 &dm, qint64 lineId)
     return result;
 }
 
-SubOrders openSubOrders(TDataModule6 &dm, qint64 lineId)
+SubOrders openSubOrders(DataModule &dm, qint64 lineId)
 {
     SubOrders open;
     // what a sub-order brings is its lines of the line's source material not yet received
@@ -271,7 +271,7 @@ SubOrders openSubOrders(TDataModule6 &dm, qint64 lineId)
     return open;
 }
 
-qint64 createSubOrder(TDataModule6 &dm, qint64 lineId, const QList<qint64> &seen)
+qint64 createSubOrder(DataModule &dm, qint64 lineId, const QList<qint64> &seen)
 {
     qint64 id = 0;
     dm.transaction([&] {
@@ -331,7 +331,7 @@ qint64 createSubOrder(TDataModule6 &dm, qint64 lineId, const QList<qint64> &seen
     return id;
 }
 
-qint64 createStockOrder(TDataModule6 &dm, qint64 personId, qint64 userId)
+qint64 createStockOrder(DataModule &dm, qint64 personId, qint64 userId)
 {
     qint64 id = 0;
     dm.transaction([&] {
@@ -343,7 +343,7 @@ qint64 createStockOrder(TDataModule6 &dm, qint64 personId, qint64 userId)
     return id;
 }
 
-void chooseWarehouse(TDataModule6 &dm, qint64 issueRowId, qint64 warehouseId)
+void chooseWarehouse(DataModule &dm, qint64 issueRowId, qint64 warehouseId)
 {
     dm.transaction([&] {
         QSqlQuery r = dm.select(sql::Sql("select id_gds, cnt_gds, id_stock_res, accept::int from stk_stocks.spec_out where id=")
@@ -374,7 +374,7 @@ void chooseWarehouse(TDataModule6 &dm, qint64 issueRowId, qint64 warehouseId)
     });
 }
 
-bool launch(TDataModule6 &dm, qint64 issueRowId)
+bool launch(DataModule &dm, qint64 issueRowId)
 {
     QSqlQuery r = dm.select(sql::Sql("select so.id_app_spec, so.accept::int, ii.id_nom, so.id_stock_out from stk_stocks.spec_out so "
                                      "join cmn_inventory_items.inventory_items ii on ii.id = so.id_gds where so.id=")
@@ -433,7 +433,7 @@ bool launch(TDataModule6 &dm, qint64 issueRowId)
     return true;
 }
 
-void resetWork(TDataModule6 &dm, qint64 lineId)
+void resetWork(DataModule &dm, qint64 lineId)
 {
     dm.transaction([&] {
         QSqlQuery l = dm.select(sql::Sql("select state, accept_stock from mnf_app.app_spec where id=") << sql::key(lineId)

@@ -16,12 +16,12 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 }  // namespace
 
-// --- TForm46 ---------------------------------------------------------------------------------------
+// --- CurrentProductionWindow ---------------------------------------------------------------------------------------
 
 // Open lines only: a finished or received line is no longer production. The material is the
 // one each line was entered with; a reserved or launched line has its material already, so
 // only unreserved lines (state 0) need it, against what no one has reserved.
-TForm46::TForm46(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+CurrentProductionWindow::CurrentProductionWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form46"));
     setWindowTitle(QStringLiteral("Текущее производство (46)"));
@@ -40,9 +40,9 @@ TForm46::TForm46(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                        "group by as1.id_ii, ii.marka, m.s_identification, ii2.marka, as1.id_gds, as1.id_ral, ii3.marka "
                        "order by ii.marka, ii2.marka, ii3.marka"),
         this);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(app_spec);
-    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Продукция"), 210},
+    productsGrid = new DataGrid(this);
+    productsGrid->setDataset(app_spec);
+    productsGrid->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Продукция"), 210},
                            {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 220},
                            {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 170},
                            {QStringLiteral("sum_all"), QStringLiteral("Всего"), 65, kRight},
@@ -51,20 +51,20 @@ TForm46::TForm46(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                            {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
                            {QStringLiteral("gds_need"), QStringLiteral("Потребность"), 90, kRight},
                            {QStringLiteral("stk_gds"), QStringLiteral("Склад"), 80, kRight}});
-    Button1 = new QPushButton(QStringLiteral("Краска"), this);
-    Button1->setDefault(true);
-    Edit1 = new QLineEdit(this);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    paintButton = new QPushButton(QStringLiteral("Краска"), this);
+    paintButton->setDefault(true);
+    bottomBox = new QLineEdit(this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
-    v->addLayout(buttonBar({Button1, Edit1}, {Button2}));
-    on(DBGridEh1, &DBGridEh::rowDoubleClicked, [this] { DBGridEh1DblClick(); });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    v->addWidget(productsGrid, 1);
+    v->addLayout(buttonBar({paintButton, bottomBox}, {exitButton}));
+    on(productsGrid, &DataGrid::rowDoubleClicked, [this] { openReservation(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(1080, 460);
     finishSetup();
 }
 
-void TForm46::DBGridEh1DblClick()
+void CurrentProductionWindow::openReservation()
 {
     guard([this] {
         if (app_spec->isEmpty())
@@ -73,19 +73,19 @@ void TForm46::DBGridEh1DblClick()
             shell().error(this, QStringLiteral("Нет ТМЦ на складе!"));
             return;
         }
-        auto *reserve = m_ctx.registry.window<TForm48>();
+        auto *reserve = m_ctx.registry.window<ReservationWindow>();
         const DatasetCloser close(m_ctx.dm->app_spec);
         reserve->showProduct(app_spec->asKey(QStringLiteral("id_ii")));
         reserve->showModal(this);
         // reservations there moved the need and the free stock shown here
-        reopenKeepingRow(DBGridEh1, *app_spec);
+        reopenKeepingRow(productsGrid, *app_spec);
     });
 }
 
-// --- TForm59 ---------------------------------------------------------------------------------------
+// --- MaterialDemandWindow ---------------------------------------------------------------------------------------
 
 // The need of lines not yet reserved; the stock no one has reserved.
-TForm59::TForm59(AppContext &ctx, QWidget *parent) : Form(parent)
+MaterialDemandWindow::MaterialDemandWindow(AppContext &ctx, QWidget *parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Form59"));
     setWindowTitle(QStringLiteral("Потребность ТМЦ (59)"));
@@ -99,29 +99,29 @@ TForm59::TForm59(AppContext &ctx, QWidget *parent) : Form(parent)
                        "where ii2.id_type = 0 and as2.state = 0 and as2.accept_stock <> 2 "
                        "group by ii2.marka, as2.id_gds) n order by n.marka"),
         this);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(gds_needed);
-    DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("ТМЦ"), 240},
+    demandGrid = new DataGrid(this);
+    demandGrid->setDataset(gds_needed);
+    demandGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("ТМЦ"), 240},
                            {QStringLiteral("all_gds_need"), QStringLiteral("Общая потреб."), 110, kRight},
                            {QStringLiteral("gds_stk"), QStringLiteral("На складах"), 100, kRight},
                            {QStringLiteral("gds_need"), QStringLiteral("Купить"), 100, kRight}});
     const auto toBuy = [this](int row) { return gds_needed->value(row, gds_needed->fieldIndex(QStringLiteral("gds_need"))).toDouble(); };
-    DBGridEh1->gridModel()->rowBackground = [toBuy](int row) {
+    demandGrid->gridModel()->rowBackground = [toBuy](int row) {
         const double d = toBuy(row);
-        return d > 0 ? DBGridEh::pink() : d < 0 ? DBGridEh::green() : QColor();
+        return d > 0 ? DataGrid::pink() : d < 0 ? DataGrid::green() : QColor();
     };
-    DBGridEh1->gridModel()->rowForeground = [toBuy](int row) {
+    demandGrid->gridModel()->rowForeground = [toBuy](int row) {
         const double d = toBuy(row);
         return d > 0 ? QColor(128, 0, 0) : d < 0 ? QColor(0, 128, 0) : QColor();
     };
-    Button1 = new QPushButton(QStringLiteral("Новая заявка"), this);
-    Button1->setDefault(true);
-    Edit1 = new QLineEdit(this);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    newRequestButton = new QPushButton(QStringLiteral("Новая заявка"), this);
+    newRequestButton->setDefault(true);
+    bottomBox = new QLineEdit(this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
-    v->addLayout(buttonBar({Button1, Edit1}, {Button2}));
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    v->addWidget(demandGrid, 1);
+    v->addLayout(buttonBar({newRequestButton, bottomBox}, {exitButton}));
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(620, 420);
     finishSetup();
 }

@@ -2,7 +2,7 @@
 #include "ui/form.h"
 
 class Dataset;
-class DBGridEh;
+class DataGrid;
 class QLineEdit;
 class QPushButton;
 struct AppContext;
@@ -10,16 +10,16 @@ struct AppContext;
 // "Текущее производство (46)": what is still to be made of each product (per source material
 // and paint) and the material its unreserved lines need against the free stock; double-click
 // leads to the product's reservation window. Reads only.
-class TForm46 : public Form {
+class CurrentProductionWindow : public Form {
     Q_OBJECT
 public:
-    TForm46(AppContext &ctx, QWidget *parent = nullptr);
+    CurrentProductionWindow(AppContext &ctx, QWidget *parent = nullptr);
     Dataset *app_spec;
-    DBGridEh *DBGridEh1;
-    QPushButton *Button1;  // "Краска"
-    QLineEdit *Edit1;
-    QPushButton *Button2;  // "Выход"
-    void DBGridEh1DblClick();
+    DataGrid *productsGrid;
+    QPushButton *paintButton;  // "Краска"
+    QLineEdit *bottomBox;
+    QPushButton *exitButton;   // "Выход"
+    void openReservation();
 
 private:
     AppContext &m_ctx;
@@ -27,13 +27,13 @@ private:
 
 // "Потребность ТМЦ (59)": per purchased material, what the unreserved order lines need, the
 // free stock over all warehouses and what has to be bought. Reads only.
-class TForm59 : public Form {
+class MaterialDemandWindow : public Form {
     Q_OBJECT
 public:
-    TForm59(AppContext &ctx, QWidget *parent = nullptr);
+    MaterialDemandWindow(AppContext &ctx, QWidget *parent = nullptr);
     Dataset *gds_needed;
-    DBGridEh *DBGridEh1;
-    QPushButton *Button1;  // "Новая заявка"
-    QLineEdit *Edit1;
-    QPushButton *Button2;  // "Выход"
+    DataGrid *demandGrid;
+    QPushButton *newRequestButton;  // "Новая заявка"
+    QLineEdit *bottomBox;
+    QPushButton *exitButton;        // "Выход"
 };

@@ -34,12 +34,12 @@ QString ralMissing(const orderflow::Reservation &r) { return missing(r.ralShort,
 
 }  // namespace
 
-// --- TForm55 ---------------------------------------------------------------------------------------
+// --- PlanningWindow ---------------------------------------------------------------------------------------
 
 // One row per line, left joins: unpainted lines and lines of products without a process stay
 // listed; free stock is what is on hand less what is reserved, over every warehouse. Only what
 // the window shows or decides on is read: the actions read the line afresh.
-QString TForm55::listSql()
+QString PlanningWindow::listSql()
 {
     return QStringLiteral(
         "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, ii.marka ii_s_caption, m.s_identification as "
@@ -57,15 +57,15 @@ QString TForm55::listSql()
         "order by as1.id_app_doc DESC, as1.id desc");
 }
 
-TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+PlanningWindow::PlanningWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form55"));
     setWindowTitle(QStringLiteral("Заявки в производство (55)"));
     app_spec = new Dataset(ctx.dm, QStringLiteral("app_spec55"), listSql(), this);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(app_spec);
+    linesGrid = new DataGrid(this);
+    linesGrid->setDataset(app_spec);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Изделие"), 180},
+    linesGrid->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Изделие"), 180},
                            {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 55, right},
                            {QStringLiteral("ad_id_app_doc"), QStringLiteral("Основание"), 75, right},
                            {QStringLiteral("done"), QStringLiteral("Готово"), 55, right},
@@ -79,35 +79,35 @@ TForm55::TForm55(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                            {QStringLiteral("gds_need"), QStringLiteral("Потреб. ТМЦ"), 95, right},
                            {QStringLiteral("stk_gds"), QStringLiteral("Склад ТМЦ"), 85, right},
                            {QStringLiteral("yesno_stk"), QStringLiteral("Принято"), 60, Qt::AlignCenter}});
-    ButtonReset = new QPushButton(QStringLiteral("Очистить работы"), this);
-    ButtonReset->setVisible(false);
-    Button1 = new QPushButton(QStringLiteral("На склад"), this);
-    Button1->setDefault(true);
-    Edit1 = new QLineEdit(this);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({ButtonReset, Button1, Edit1}, {Button2});
+    resetButton = new QPushButton(QStringLiteral("Очистить работы"), this);
+    resetButton->setVisible(false);
+    toStockButton = new QPushButton(QStringLiteral("На склад"), this);
+    toStockButton->setDefault(true);
+    bottomBox = new QLineEdit(this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = buttonBar({resetButton, toStockButton, bottomBox}, {exitButton});
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
+    v->addWidget(linesGrid, 1);
     v->addLayout(buttons);
-    connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, &TForm55::DBGridEh1DblClick);
-    connect(Button1, &QPushButton::clicked, this, &TForm55::Button1Click);
-    connect(ButtonReset, &QPushButton::clicked, this, &TForm55::ButtonResetClick);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(linesGrid, &DataGrid::rowDoubleClicked, this, &PlanningWindow::reserveLine);
+    connect(toStockButton, &QPushButton::clicked, this, &PlanningWindow::createStockOrder);
+    connect(resetButton, &QPushButton::clicked, this, &PlanningWindow::resetWork);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(1270, 520);
     finishSetup();
 }
 
 // Back to the same line, not the same row number: a sub-order's line is listed above it.
-void TForm55::reread()
+void PlanningWindow::reread()
 {
     const QVariant id = app_spec->isEmpty() ? QVariant() : app_spec->value(QStringLiteral("id"));
-    DBGridEh1->rememberRow();
+    linesGrid->rememberRow();
     app_spec->reopen();
     if (id.isNull() || !app_spec->locate(QStringLiteral("id"), id))
-        DBGridEh1->restoreRow();
+        linesGrid->restoreRow();
 }
 
-void TForm55::DBGridEh1DblClick()
+void PlanningWindow::reserveLine()
 {
     guard([this] {
         if (app_spec->isEmpty())
@@ -164,7 +164,7 @@ void TForm55::DBGridEh1DblClick()
     });
 }
 
-void TForm55::Button1Click()
+void PlanningWindow::createStockOrder()
 {
     guard([this] {
         if (m_ctx.session.person_id == 0) {
@@ -180,13 +180,13 @@ void TForm55::Button1Click()
 }
 
 // The read-only group may look at the lines, not reset their work nor start orders.
-void TForm55::applyAccess(const Session &s)
+void PlanningWindow::applyAccess(const Session &s)
 {
-    ButtonReset->setEnabled(!s.access.readOnly);
-    Button1->setEnabled(!s.access.readOnly);
+    resetButton->setEnabled(!s.access.readOnly);
+    toStockButton->setEnabled(!s.access.readOnly);
 }
 
-void TForm55::ButtonResetClick()
+void PlanningWindow::resetWork()
 {
     guard([this] {
         if (app_spec->isEmpty())
@@ -208,23 +208,23 @@ void TForm55::ButtonResetClick()
     });
 }
 
-// --- TForm48 ---------------------------------------------------------------------------------------
+// --- ReservationWindow ---------------------------------------------------------------------------------------
 
-TForm48::TForm48(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+ReservationWindow::ReservationWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form48"));
     setWindowTitle(QStringLiteral("Резерв ТМЦ (48)"));
-    Edit1 = new QLineEdit(this);
-    Edit2 = new QLineEdit(this);
-    for (QLineEdit *e : {Edit1, Edit2}) {
+    productBox = new QLineEdit(this);
+    materialBox = new QLineEdit(this);
+    for (QLineEdit *e : {productBox, materialBox}) {
         e->setReadOnly(true);
         e->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFBF0; }"));
     }
     Dataset &ds = ctx.dm->app_spec;
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(&ds);
+    linesGrid = new DataGrid(this);
+    linesGrid->setDataset(&ds);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    DBGridEh1->setColumns({{QStringLiteral("id_app_doc"), QStringLiteral("ЗВП"), 60, right},
+    linesGrid->setColumns({{QStringLiteral("id_app_doc"), QStringLiteral("ЗВП"), 60, right},
                            {QStringLiteral("done"), QStringLiteral("Готово"), 65, right},
                            {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 65, right},
                            {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
@@ -234,35 +234,35 @@ TForm48::TForm48(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                            {QStringLiteral("stk_ral"), QStringLiteral("Склад краска"), 90, right},
                            {QStringLiteral("gds_need"), QStringLiteral("Потреб. ТМЦ"), 90, right},
                            {QStringLiteral("stk_gds"), QStringLiteral("Склад ТМЦ"), 90, right}});
-    Button1 = new QPushButton(QStringLiteral("Резерв"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    reserveButton = new QPushButton(QStringLiteral("Резерв"), this);
+    reserveButton->setDefault(true);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *top = new QHBoxLayout;
-    top->addWidget(Edit1);
-    top->addWidget(Edit2);
-    auto *buttons = buttonBar({Button1}, {Button2});
+    top->addWidget(productBox);
+    top->addWidget(materialBox);
+    auto *buttons = buttonBar({reserveButton}, {exitButton});
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
-    v->addWidget(DBGridEh1, 1);
+    v->addWidget(linesGrid, 1);
     v->addLayout(buttons);
-    connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, &TForm48::Button1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm48::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(linesGrid, &DataGrid::rowDoubleClicked, this, &ReservationWindow::reserveLine);
+    connect(reserveButton, &QPushButton::clicked, this, &ReservationWindow::reserveLine);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(900, 420);
     finishSetup();
 }
 
-void TForm48::showProduct(qint64 productId)
+void ReservationWindow::showProduct(qint64 productId)
 {
     Dataset &ds = m_ctx.dm->app_spec;
     ds.close();
     ds.setParam(QStringLiteral("ii_id"), productId);
     ds.open();
-    Edit1->setText(ds.isEmpty() ? QString() : ds.asString(QStringLiteral("ii_s_caption")).trimmed());
-    Edit2->setText(ds.isEmpty() ? QString() : ds.asString(QStringLiteral("gds_s_caption")).trimmed());
+    productBox->setText(ds.isEmpty() ? QString() : ds.asString(QStringLiteral("ii_s_caption")).trimmed());
+    materialBox->setText(ds.isEmpty() ? QString() : ds.asString(QStringLiteral("gds_s_caption")).trimmed());
 }
 
-void TForm48::Button1Click()
+void ReservationWindow::reserveLine()
 {
     guard([this] {
         Dataset &ds = m_ctx.dm->app_spec;
@@ -272,7 +272,7 @@ void TForm48::Button1Click()
         try {
             r = orderflow::reserve(*m_ctx.dm, ds.asKey(QStringLiteral("id")));
         } catch (const UserError &) {
-            reopenKeepingRow(DBGridEh1, ds);
+            reopenKeepingRow(linesGrid, ds);
             throw;
         }
         if (!r.reserved) {
@@ -283,6 +283,6 @@ void TForm48::Button1Click()
                 text << ralMissing(r);
             shell().error(this, text.join(QLatin1Char('\n')));
         }
-        reopenKeepingRow(DBGridEh1, ds);
+        reopenKeepingRow(linesGrid, ds);
     });
 }

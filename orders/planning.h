@@ -2,7 +2,7 @@
 #include "ui/form.h"
 
 class Dataset;
-class DBGridEh;
+class DataGrid;
 class QLineEdit;
 class QPushButton;
 struct AppContext;
@@ -10,21 +10,21 @@ struct AppContext;
 // "Заявки в производство (55)": every order line with its need and the free stock of its
 // material and paint; double-click reserves the line, raising a production sub-order for blanks
 // that are short. "На склад" starts an order for production to stock.
-class TForm55 : public Form {
+class PlanningWindow : public Form {
     Q_OBJECT
 public:
-    TForm55(AppContext &ctx, QWidget *parent = nullptr);
+    PlanningWindow(AppContext &ctx, QWidget *parent = nullptr);
     Dataset *app_spec;
-    DBGridEh *DBGridEh1;
-    QPushButton *ButtonReset;  // "Очистить работы", shown when opened from the journal
-    QPushButton *Button1;      // "На склад"
-    QLineEdit *Edit1;
-    QPushButton *Button2;      // "Выход"
+    DataGrid *linesGrid;
+    QPushButton *resetButton;    // "Очистить работы", shown when opened from the journal
+    QPushButton *toStockButton;  // "На склад"
+    QLineEdit *bottomBox;
+    QPushButton *exitButton;     // "Выход"
 
     static QString listSql();
-    void DBGridEh1DblClick();
-    void Button1Click();
-    void ButtonResetClick();
+    void reserveLine();
+    void createStockOrder();
+    void resetWork();
     void applyAccess(const Session &s) override;
 
 private:
@@ -34,19 +34,19 @@ private:
 
 // "Резерв ТМЦ (48)": the lines of one product (the shared app_spec dataset, parameter ii_id);
 // "Резерв" reserves the current line, without raising sub-orders.
-class TForm48 : public Form {
+class ReservationWindow : public Form {
     Q_OBJECT
 public:
-    TForm48(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;  // product
-    QLineEdit *Edit2;  // material
-    DBGridEh *DBGridEh1;
-    QPushButton *Button1;  // "Резерв"
-    QPushButton *Button2;  // "Выход"
+    ReservationWindow(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *productBox;  // product
+    QLineEdit *materialBox;  // material
+    DataGrid *linesGrid;
+    QPushButton *reserveButton;  // "Резерв"
+    QPushButton *exitButton;     // "Выход"
 
     // Opens the product's lines (as the current-production view does) and shows them.
     void showProduct(qint64 productId);
-    void Button1Click();
+    void reserveLine();
 
 private:
     AppContext &m_ctx;

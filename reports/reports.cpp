@@ -1,6 +1,6 @@
 #include "reports/reports.h"
 
-#include "reports/reportwindow.h"
+#include "reports/reportswindow.h"
 #include "ui/context.h"
 
 #include <QDate>
@@ -9,7 +9,7 @@ namespace reports {
 
 void registerWindows(AppContext &ctx, MenuHost &menu)
 {
-    auto *window = new TForm18(ctx, ctx.main);
+    auto *window = new ReportsWindow(ctx, ctx.main);
     ctx.registry.addWindow(window);
     menu.bindWindow(QStringLiteral("Производство/Отчеты"), window, {},
                     [window] { window->presetPeriod(QDate::currentDate()); });

@@ -20,36 +20,36 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+ShiftJournalWindow::ShiftJournalWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form45"));
     setWindowTitle(QStringLiteral("Производство (45)"));
     auto *top = new QHBoxLayout;
-    RadioButton1 = new QRadioButton(QStringLiteral("Смена №1"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("Смена №2"), this);
-    RadioButton3 = new QRadioButton(QStringLiteral("Смена №3"), this);
-    RadioButton4 = new QRadioButton(QStringLiteral("Переработка"), this);
-    RadioButton1->setChecked(true);
-    DateT = new DateEdit(this);
-    CBox1 = new QCheckBox(QStringLiteral("Выходной"), this);
-    for (QWidget *w : {static_cast<QWidget *>(DateT), static_cast<QWidget *>(RadioButton1),
-                       static_cast<QWidget *>(RadioButton2), static_cast<QWidget *>(RadioButton3),
-                       static_cast<QWidget *>(RadioButton4), static_cast<QWidget *>(CBox1)})
+    firstShiftRadio = new QRadioButton(QStringLiteral("Смена №1"), this);
+    secondShiftRadio = new QRadioButton(QStringLiteral("Смена №2"), this);
+    thirdShiftRadio = new QRadioButton(QStringLiteral("Смена №3"), this);
+    overtimeRadio = new QRadioButton(QStringLiteral("Переработка"), this);
+    firstShiftRadio->setChecked(true);
+    dateEdit = new DateEdit(this);
+    weekendCheck = new QCheckBox(QStringLiteral("Выходной"), this);
+    for (QWidget *w : {static_cast<QWidget *>(dateEdit), static_cast<QWidget *>(firstShiftRadio),
+                       static_cast<QWidget *>(secondShiftRadio), static_cast<QWidget *>(thirdShiftRadio),
+                       static_cast<QWidget *>(overtimeRadio), static_cast<QWidget *>(weekendCheck)})
         top->addWidget(w);
     top->addStretch();
-    DBGrid2 = new DBGridEh(this);
+    recordsGrid = new DataGrid(this);
     auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button5 = new QPushButton(QStringLiteral("Принять"), this);
-    Button6 = new QPushButton(QStringLiteral("Принять ВСЕ"), this);
-    Button6->setVisible(false);
-    Button7 = new QPushButton(QStringLiteral("Заявки"), this);
-    Button8 = new QPushButton(QStringLiteral("Обновить"), this);
-    Button3->setVisible(false);
-    Button5->setVisible(false);
-    for (QPushButton *b : {Button1, Button2, Button7, Button3, Button5, Button8})
+    addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    changeButton = new QPushButton(QStringLiteral("Изменить"), this);
+    deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    acceptButton = new QPushButton(QStringLiteral("Принять"), this);
+    acceptAllButton = new QPushButton(QStringLiteral("Принять ВСЕ"), this);
+    acceptAllButton->setVisible(false);
+    ordersButton = new QPushButton(QStringLiteral("Заявки"), this);
+    refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
+    deleteButton->setVisible(false);
+    acceptButton->setVisible(false);
+    for (QPushButton *b : {addButton, changeButton, ordersButton, deleteButton, acceptButton, refreshButton})
         buttons->addWidget(b);
     buttons->addStretch();
     auto *exit = new QPushButton(QStringLiteral("Выход"), this);
@@ -57,10 +57,10 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
     buttons->addWidget(exit);
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
-    v->addWidget(DBGrid2, 1);
+    v->addWidget(recordsGrid, 1);
     v->addLayout(buttons);
-    DBGrid2->setDataset(&ctx.dm->Smena1);
-    DBGrid2->setColumns({{QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 170},
+    recordsGrid->setDataset(&ctx.dm->Smena1);
+    recordsGrid->setColumns({{QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 170},
                          {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 180},
                          {QStringLiteral("vid_oper"), QStringLiteral("Операция"), 120},
                          {QStringLiteral("nmn"), QStringLiteral("Вид"), 120},
@@ -73,7 +73,7 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                          {QStringLiteral("vvod"), QStringLiteral("Заведен"), 80, Qt::AlignCenter},
                          {QStringLiteral("id_doc"), QStringLiteral("№ ЗВП"), 55, Qt::AlignRight | Qt::AlignVCenter}});
     int shift = 1;
-    for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+    for (QRadioButton *r : {firstShiftRadio, secondShiftRadio, thirdShiftRadio, overtimeRadio}) {
         const int n = shift++;
         connect(r, &QRadioButton::toggled, this, [this, n](bool on) {
             if (on)
@@ -81,100 +81,100 @@ TForm45::TForm45(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
         });
     }
     chooseShift(1);
-    connect(DateT, &QDateEdit::dateChanged, this, [this] { DateTChange(); });
-    DateT->installEventFilter(this);
-    connect(Button1, &QPushButton::clicked, this, &TForm45::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm45::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm45::Button3Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm45::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm45::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm45::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm45::Button8Click);
+    connect(dateEdit, &QDateEdit::dateChanged, this, [this] { changeDate(); });
+    dateEdit->installEventFilter(this);
+    connect(addButton, &QPushButton::clicked, this, &ShiftJournalWindow::addRecord);
+    connect(changeButton, &QPushButton::clicked, this, &ShiftJournalWindow::changeRecord);
+    connect(deleteButton, &QPushButton::clicked, this, &ShiftJournalWindow::deleteRecord);
+    connect(acceptButton, &QPushButton::clicked, this, &ShiftJournalWindow::acceptCurrentRecord);
+    connect(acceptAllButton, &QPushButton::clicked, this, &ShiftJournalWindow::acceptAllRecords);
+    connect(ordersButton, &QPushButton::clicked, this, &ShiftJournalWindow::openPlanning);
+    connect(refreshButton, &QPushButton::clicked, this, &ShiftJournalWindow::refreshLists);
     resize(1120, 560);
     finishSetup();
 }
 
 // Enter in the date box takes the typed date and goes to its records, as choosing one does; it
 // does not press "Добавить".
-bool TForm45::eventFilter(QObject *watched, QEvent *e)
+bool ShiftJournalWindow::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == DateT && e->type() == QEvent::KeyPress) {
+    if (watched == dateEdit && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            DateT->interpretText();
-            DBGrid2->setFocus();
+            dateEdit->interpretText();
+            recordsGrid->setFocus();
             return true;
         }
     }
     return Form::eventFilter(watched, e);
 }
 
-void TForm45::Button7Click()
+void ShiftJournalWindow::openPlanning()
 {
     guard([this] { m_ctx.registry.open(QString::fromLatin1(openers::Planning), this, true); });
 }
 
 // Acceptors accept rows but do not enter them; the read-only group only looks at the journal.
-void TForm45::applyAccess(const Session &s)
+void ShiftJournalWindow::applyAccess(const Session &s)
 {
     const Session::Access &a = s.access;
     const bool edit = !a.acceptor && !a.readOnly;
-    Button1->setEnabled(edit);
-    Button2->setEnabled(edit);
-    Button3->setEnabled(edit);
-    Button5->setEnabled(a.acceptor || a.full);
-    Button6->setEnabled(a.acceptor || a.full);
-    for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton3, RadioButton4, CBox1,
-                                                       Button8, DBGrid2, DateT})
+    addButton->setEnabled(edit);
+    changeButton->setEnabled(edit);
+    deleteButton->setEnabled(edit);
+    acceptButton->setEnabled(a.acceptor || a.full);
+    acceptAllButton->setEnabled(a.acceptor || a.full);
+    for (QWidget *w : std::initializer_list<QWidget *>{firstShiftRadio, secondShiftRadio, thirdShiftRadio, overtimeRadio, weekendCheck,
+                                                       refreshButton, recordsGrid, dateEdit})
         w->setEnabled(!a.readOnly);
 }
 
-QList<Dataset *> TForm45::lists() const
+QList<Dataset *> ShiftJournalWindow::lists() const
 {
-    TDataModule6 &dm = *m_ctx.dm;
+    DataModule &dm = *m_ctx.dm;
     return {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4};
 }
 
-Dataset &TForm45::currentList() const
+Dataset &ShiftJournalWindow::currentList() const
 {
     const int shift = m_ctx.session.cur_smena;
     return *lists().value(shift >= 1 && shift <= 4 ? shift - 1 : 0);
 }
 
-void TForm45::markWeekend(bool clearOnWeekday)
+void ShiftJournalWindow::markWeekend(bool clearOnWeekday)
 {
-    const bool weekend = DateT->date().dayOfWeek() >= 6;
+    const bool weekend = dateEdit->date().dayOfWeek() >= 6;
     if (weekend || clearOnWeekday)
-        CBox1->setChecked(weekend);
+        weekendCheck->setChecked(weekend);
 }
 
 // Each showing: today's date, and shift 1's list read for it; the others wait for "Обновить" or
 // a change of date.
-void TForm45::FormShow()
+void ShiftJournalWindow::windowShown()
 {
     guard([this] {
         {
-            const QSignalBlocker quiet(DateT);
-            DateT->setDate(QDate::currentDate());
+            const QSignalBlocker quiet(dateEdit);
+            dateEdit->setDate(QDate::currentDate());
         }
         markWeekend(false);
         for (Dataset *d : lists()) {
             d->close();
-            d->setParam(QStringLiteral("data"), DateT->date());
+            d->setParam(QStringLiteral("data"), dateEdit->date());
             if (d->param(QStringLiteral("OK")).isNull())
                 d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
         }
         m_ctx.dm->Smena1.open();
-        DBGrid2->setDataset(&currentList());
+        recordsGrid->setDataset(&currentList());
     });
 }
 
-void TForm45::chooseShift(int shift)
+void ShiftJournalWindow::chooseShift(int shift)
 {
     m_ctx.session.cur_smena = shift;
-    DBGrid2->setDataset(&currentList());
+    recordsGrid->setDataset(&currentList());
     int n = 1;
-    for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+    for (QRadioButton *r : {firstShiftRadio, secondShiftRadio, thirdShiftRadio, overtimeRadio}) {
         const bool chosen = n++ == shift;
         QFont f = r->font();
         f.setBold(chosen);
@@ -184,7 +184,7 @@ void TForm45::chooseShift(int shift)
 }
 
 // Every shift list read again (for a new date when given), under the wait cursor.
-void TForm45::readLists(const QDate &day)
+void ShiftJournalWindow::readLists(const QDate &day)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const struct Restore {
@@ -198,38 +198,38 @@ void TForm45::readLists(const QDate &day)
     }
 }
 
-void TForm45::DateTChange()
+void ShiftJournalWindow::changeDate()
 {
     guard([this] {
-        readLists(DateT->date());
+        readLists(dateEdit->date());
         markWeekend(true);
-        DBGrid2->setFocus();
+        recordsGrid->setFocus();
     });
 }
 
-void TForm45::Button8Click()
+void ShiftJournalWindow::refreshLists()
 {
     guard([this] { readLists(QDate()); });
 }
 
-void TForm45::Button1Click()
+void ShiftJournalWindow::addRecord()
 {
     guard([this] {
-        if (!Form11)
+        if (!recordEditor)
             return;
-        Form11->prepareNew(DateT->date());
-        Form11->showModal(this);
+        recordEditor->prepareNew(dateEdit->date());
+        recordEditor->showModal(this);
         currentList().reopen();
     });
 }
 
-void TForm45::Button2Click()
+void ShiftJournalWindow::changeRecord()
 {
     guard([this] {
         Dataset &list = currentList();
-        if (Form11 && list.isOpen() && !list.isEmpty() && list.asString(QStringLiteral("ok")).trimmed() != QLatin1String("ok")) {
-            Form11->prepareChange(list);
-            Form11->showModal(this);
+        if (recordEditor && list.isOpen() && !list.isEmpty() && list.asString(QStringLiteral("ok")).trimmed() != QLatin1String("ok")) {
+            recordEditor->prepareChange(list);
+            recordEditor->showModal(this);
         }
         if (list.isOpen())
             list.reopen();
@@ -238,7 +238,7 @@ void TForm45::Button2Click()
 
 // A record's work is already counted in its line, the stock and the timesheet: it is corrected,
 // not deleted.
-void TForm45::Button3Click()
+void ShiftJournalWindow::deleteRecord()
 {
     guard([this] {
         if (currentList().isOpen() && !currentList().isEmpty())
@@ -250,7 +250,7 @@ void TForm45::Button3Click()
 namespace {
 
 // Accepts one record that has its material use entered; false (with the message) otherwise.
-bool acceptRecord(TDataModule6 &dm, QWidget *parent, qint64 id)
+bool acceptRecord(DataModule &dm, QWidget *parent, qint64 id)
 {
     if (dm.scalar(sql::Sql("select count(id) as id_cnt from accounts_dep.smena_gds_use sgu where sgu.id_smena = ")
                   << sql::key(id)).toInt() == 0) {
@@ -263,20 +263,20 @@ bool acceptRecord(TDataModule6 &dm, QWidget *parent, qint64 id)
 
 }  // namespace
 
-void TForm45::Button5Click()
+void ShiftJournalWindow::acceptCurrentRecord()
 {
     guard([this] {
         Dataset &list = currentList();
         if (!list.isOpen() || list.isEmpty() || list.asString(QStringLiteral("ok")).trimmed() == QLatin1String("ok"))
             return;
-        DBGrid2->rememberRow();
+        recordsGrid->rememberRow();
         acceptRecord(*m_ctx.dm, this, list.asKey(QStringLiteral("id")));
         list.reopen();
-        DBGrid2->restoreRow();
+        recordsGrid->restoreRow();
     });
 }
 
-void TForm45::Button6Click()
+void ShiftJournalWindow::acceptAllRecords()
 {
     guard([this] {
         Dataset &list = currentList();
@@ -286,10 +286,10 @@ void TForm45::Button6Click()
         for (int r = 0; r < list.recordCount(); ++r)
             if (list.value(r, list.fieldIndex(QStringLiteral("ok"))).toString().trimmed() != QLatin1String("ok"))
                 ids << values::keyOf(list.value(r, list.fieldIndex(QStringLiteral("id"))));
-        DBGrid2->rememberRow();
+        recordsGrid->rememberRow();
         for (qint64 id : ids)
             acceptRecord(*m_ctx.dm, this, id);
         list.reopen();
-        DBGrid2->restoreRow();
+        recordsGrid->restoreRow();
     });
 }

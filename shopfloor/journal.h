@@ -9,47 +9,47 @@ class QDate;
 class QDateEdit;
 class QPushButton;
 class QRadioButton;
-class DBGridEh;
-class TForm11;
+class DataGrid;
+class ShiftRecordEditor;
 class Dataset;
 struct AppContext;
 
 // "Производство (45)": the production journal, with the controls the access groups switch.
-class TForm45 : public Form, public RowLister {
+class ShiftJournalWindow : public Form, public RowLister {
     Q_OBJECT
 public:
-    explicit TForm45(AppContext &ctx, QWidget *parent = nullptr);
+    explicit ShiftJournalWindow(AppContext &ctx, QWidget *parent = nullptr);
 
     void applyAccess(const Session &s) override;
-    void FormShow() override;
-    void Button1Click();  // "Добавить"
-    void Button3Click();  // "Удалить": refused
-    void Button5Click();  // "Принять" the current record
-    void Button6Click();  // "Принять ВСЕ"
-    void Button2Click();  // "Изменить"
-    void Button7Click();
-    void Button8Click();  // "Обновить"
-    TForm11 *Form11 = nullptr;
+    void windowShown() override;
+    void addRecord();            // "Добавить"
+    void deleteRecord();         // "Удалить": refused
+    void acceptCurrentRecord();  // "Принять" the current record
+    void acceptAllRecords();     // "Принять ВСЕ"
+    void changeRecord();         // "Изменить"
+    void openPlanning();
+    void refreshLists();         // "Обновить"
+    ShiftRecordEditor *recordEditor = nullptr;
     // A shift choice becoming checked: 1..3, 4 = overtime.
     void chooseShift(int shift);
-    void DateTChange();
+    void changeDate();
     // The list of the current shift (Smena1 for anything unknown).
     Dataset &currentList() const;
 
     Dataset &listedRows() override { return currentList(); }
-    void changeClick() override { Button2Click(); }
+    void changeClick() override { changeRecord(); }
 
-    QPushButton *Button1;  // "Добавить"
-    QPushButton *Button2;  // "Изменить"
-    QPushButton *Button3;  // "Удалить" (never shown)
-    QPushButton *Button5;  // "Принять" (never shown)
-    QPushButton *Button6;  // "Принять ВСЕ" (never shown)
-    QPushButton *Button7;  // "Заявки": the order lines, with the work reset
-    QPushButton *Button8;  // "Обновить"
-    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
-    QCheckBox *CBox1;      // "Выходной"
-    DBGridEh *DBGrid2;
-    QDateEdit *DateT;
+    QPushButton *addButton;        // "Добавить"
+    QPushButton *changeButton;     // "Изменить"
+    QPushButton *deleteButton;     // "Удалить" (never shown)
+    QPushButton *acceptButton;     // "Принять" (never shown)
+    QPushButton *acceptAllButton;  // "Принять ВСЕ" (never shown)
+    QPushButton *ordersButton;     // "Заявки": the order lines, with the work reset
+    QPushButton *refreshButton;    // "Обновить"
+    QRadioButton *firstShiftRadio, *secondShiftRadio, *thirdShiftRadio, *overtimeRadio;
+    QCheckBox *weekendCheck;       // "Выходной"
+    DataGrid *recordsGrid;
+    QDateEdit *dateEdit;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;

@@ -16,36 +16,36 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TForm24::TForm24(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+MaterialUseEditor::MaterialUseEditor(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form24"));
     setWindowTitle(QStringLiteral("Материал"));
     v_cmn_gds_in = new Dataset(ctx.dm, QStringLiteral("v_cmn_gds_in"),
                                QStringLiteral("select * from accounts_dep.get_gds_from_by_smena(:id_smena)"), this);
-    LCB_id_gds_use = new LookupCombo(this);
-    LCB_id_gds_use->setMinimumWidth(320);
-    LabelFree = new QLabel(this);
-    LabelReserved = new QLabel(this);
-    Edit7 = new NumEdit(this);
-    Edit7->setField(QStringLiteral("Расход"), sql::tFloat);
-    Button1 = new QPushButton(QStringLiteral("Запись"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    materialBox = new LookupCombo(this);
+    materialBox->setMinimumWidth(320);
+    freeLabel = new QLabel(this);
+    reservedLabel = new QLabel(this);
+    quantityBox = new NumEdit(this);
+    quantityBox->setField(QStringLiteral("Расход"), sql::tFloat);
+    saveButton = new QPushButton(QStringLiteral("Запись"), this);
+    saveButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("ТМЦ"), LCB_id_gds_use);
-    form->addRow(QStringLiteral("Свободно:"), LabelFree);
-    form->addRow(QStringLiteral("Выдано:"), LabelReserved);
-    form->addRow(QStringLiteral("Расход"), Edit7);
+    form->addRow(QStringLiteral("ТМЦ"), materialBox);
+    form->addRow(QStringLiteral("Свободно:"), freeLabel);
+    form->addRow(QStringLiteral("Выдано:"), reservedLabel);
+    form->addRow(QStringLiteral("Расход"), quantityBox);
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
-    v->addLayout(buttonBar({}, {Button1, Button2}));
-    connect(LCB_id_gds_use, &QComboBox::activated, this, [this] { guard([this] { MaterialChange(); }); });
-    connect(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    v->addLayout(buttonBar({}, {saveButton, cancelButton}));
+    connect(materialBox, &QComboBox::activated, this, [this] { guard([this] { chooseMaterial(); }); });
+    connect(saveButton, &QPushButton::clicked, this, &MaterialUseEditor::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     finishSetup();
 }
 
-void TForm24::openFor(qint64 recordId)
+void MaterialUseEditor::openFor(qint64 recordId)
 {
     rec_id = recordId;
     mat_id = 0;
@@ -53,13 +53,13 @@ void TForm24::openFor(qint64 recordId)
     v_cmn_gds_in->close();
     v_cmn_gds_in->setParam(QStringLiteral("id_smena"), recordId);
     v_cmn_gds_in->open();
-    LCB_id_gds_use->setSource(v_cmn_gds_in, QStringLiteral("id"), QStringLiteral("s_caption"));
-    LabelFree->clear();
-    LabelReserved->clear();
-    Edit7->setText(QStringLiteral("0"));
+    materialBox->setSource(v_cmn_gds_in, QStringLiteral("id"), QStringLiteral("s_caption"));
+    freeLabel->clear();
+    reservedLabel->clear();
+    quantityBox->setText(QStringLiteral("0"));
 }
 
-bool TForm24::paintChosen() const
+bool MaterialUseEditor::paintChosen() const
 {
     if (!v_cmn_gds_in->locate(QStringLiteral("id"), mat_id))
         return false;
@@ -67,17 +67,17 @@ bool TForm24::paintChosen() const
     return t == QLatin1String("1") || t.startsWith(QLatin1Char('t'), Qt::CaseInsensitive);
 }
 
-void TForm24::MaterialChange()
+void MaterialUseEditor::chooseMaterial()
 {
-    mat_id = LCB_id_gds_use->keyId();
-    LabelFree->clear();
-    LabelReserved->clear();
-    if (!LCB_id_gds_use->hasChoice()) {
-        Edit7->setText(QStringLiteral("0"));
+    mat_id = materialBox->keyId();
+    freeLabel->clear();
+    reservedLabel->clear();
+    if (!materialBox->hasChoice()) {
+        quantityBox->setText(QStringLiteral("0"));
         return;
     }
-    for (QLabel *l : {LabelFree, LabelReserved}) {
-        const char *kind = l == LabelFree ? "free" : "reserved";
+    for (QLabel *l : {freeLabel, reservedLabel}) {
+        const char *kind = l == freeLabel ? "free" : "reserved";
         l->setText(m_ctx.dm->scalar(sql::Sql("select s_full_caption from accounts_dep.get_reminder_qty_by_smena(")
                                     << sql::key(rec_id) << ", " << sql::key(mat_id) << ", "
                                     << sql::text(QString::fromLatin1(kind)) << ")").toString());
@@ -86,22 +86,22 @@ void TForm24::MaterialChange()
     mat_used = room.used;
     mat_limit = room.limit;
     const double offer = mat_limit > 0 ? std::round((mat_limit - mat_used) * 1e3) / 1e3 : 0;
-    Edit7->setText(QLocale(QLocale::Russian).toString(std::max(0.0, offer), 'f', QLocale::FloatingPointShortest));
+    quantityBox->setText(QLocale(QLocale::Russian).toString(std::max(0.0, offer), 'f', QLocale::FloatingPointShortest));
 }
 
-void TForm24::Button1Click()
+void MaterialUseEditor::save()
 {
     guard([this] {
-        if (!LCB_id_gds_use->hasChoice()) {
+        if (!materialBox->hasChoice()) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
-        mat_id = LCB_id_gds_use->keyId();
+        mat_id = materialBox->keyId();
         const bool paint = paintChosen();
         const shiftwork::MaterialRoom room = shiftwork::materialRoom(*m_ctx.dm, rec_id, mat_id, paint);
         mat_used = room.used;
         mat_limit = room.limit;
-        double q = Edit7->number().toDouble();
+        double q = quantityBox->number().toDouble();
         if (std::round((room.used + q - room.limit) * 1e4) > 0) {
             if (q <= 0 || !shell().question(this, QStringLiteral("Запрос"),
                                             QStringLiteral("Расход ТМЦ не может быть больше остатка по партии! Расходовать "
@@ -123,7 +123,7 @@ void TForm24::Button1Click()
     });
 }
 
-void TForm24::done(int r)
+void MaterialUseEditor::done(int r)
 {
     v_cmn_gds_in->close();
     Form::done(r);

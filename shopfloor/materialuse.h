@@ -10,23 +10,23 @@ struct AppContext;
 
 // "Материал": material used by one shift record, held against the norm for its pieces and the
 // remainders the server reports.
-class TForm24 : public Form {
+class MaterialUseEditor : public Form {
     Q_OBJECT
 public:
-    TForm24(AppContext &ctx, QWidget *parent = nullptr);
+    MaterialUseEditor(AppContext &ctx, QWidget *parent = nullptr);
     Dataset *v_cmn_gds_in;
-    LookupCombo *LCB_id_gds_use;
-    QLabel *LabelFree, *LabelReserved;
-    NumEdit *Edit7;        // "Расход"
-    QPushButton *Button1;  // "Запись"
-    QPushButton *Button2;  // "Отмена"
+    LookupCombo *materialBox;
+    QLabel *freeLabel, *reservedLabel;
+    NumEdit *quantityBox;       // "Расход"
+    QPushButton *saveButton;    // "Запись"
+    QPushButton *cancelButton;  // "Отмена"
     qint64 rec_id = 0, mat_id = 0;
     double mat_used = 0, mat_limit = 0;
 
     // Reads the materials offered for the record.
     void openFor(qint64 recordId);
-    void MaterialChange();
-    void Button1Click();
+    void chooseMaterial();
+    void save();
 
 protected:
     void done(int r) override;

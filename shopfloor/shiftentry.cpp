@@ -22,7 +22,7 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+ShiftRecordEditor::ShiftRecordEditor(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
@@ -48,225 +48,225 @@ TForm11::TForm11(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                                                "person_temp inner join cmn_contractor.person person on person.id = "
                                                "person_temp.id_person where person_temp.id_smena = :s_id order by person_temp.id"),
                                 this);
-    GroupBox1 = new QGroupBox(QStringLiteral("Закрыто мастером"), this);
-    auto *form = new QFormLayout(GroupBox1);
-    LCB_id_doc = new LookupCombo(this);
-    LCB_id_doc_item = new LookupCombo(this);
-    LCB_id_doc->setMinimumWidth(420);
-    Edit1 = new QLineEdit(this);
-    Edit1->setFocusPolicy(Qt::NoFocus);
-    Button3 = new QPushButton(QStringLiteral("..."), this);
-    auto *worker = pickerRow(Edit1, Button3);
-    DBText1 = new QLabel(this);
-    Edit3 = new NumEdit(this);
-    Edit3->setField(QStringLiteral("Кол-во"), sql::tFloat);
+    recordGroup = new QGroupBox(QStringLiteral("Закрыто мастером"), this);
+    auto *form = new QFormLayout(recordGroup);
+    productBox = new LookupCombo(this);
+    lineBox = new LookupCombo(this);
+    productBox->setMinimumWidth(420);
+    workerBox = new QLineEdit(this);
+    workerBox->setFocusPolicy(Qt::NoFocus);
+    workerButton = new QPushButton(QStringLiteral("..."), this);
+    auto *worker = pickerRow(workerBox, workerButton);
+    operationLabel = new QLabel(this);
+    quantityBox = new NumEdit(this);
+    quantityBox->setField(QStringLiteral("Кол-во"), sql::tFloat);
     auto *whole = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
-    Edit4 = new QLineEdit(QStringLiteral("0"), this);
-    Edit4->setValidator(whole);
-    DTimeP = new DateEdit(this);
-    Edit6 = new QLineEdit(QStringLiteral("0"), this);
-    Edit6->setValidator(whole);
-    Edit7 = new QLineEdit(this);
-    Edit8 = new QLineEdit(this);
-    Edit5 = new QLineEdit(this);
-    for (QLineEdit *e : {Edit7, Edit8, Edit5})
+    rejectsBox = new QLineEdit(QStringLiteral("0"), this);
+    rejectsBox->setValidator(whole);
+    dateEdit = new DateEdit(this);
+    hoursBox = new QLineEdit(QStringLiteral("0"), this);
+    hoursBox->setValidator(whole);
+    basePriceBox = new QLineEdit(this);
+    finalPriceBox = new QLineEdit(this);
+    sumBox = new QLineEdit(this);
+    for (QLineEdit *e : {basePriceBox, finalPriceBox, sumBox})
         e->setEnabled(false);
-    form->addRow(QStringLiteral("Продукция"), LCB_id_doc);
-    form->addRow(QStringLiteral("Строка"), LCB_id_doc_item);
+    form->addRow(QStringLiteral("Продукция"), productBox);
+    form->addRow(QStringLiteral("Строка"), lineBox);
     form->addRow(QStringLiteral("ФИО"), worker);
-    form->addRow(QStringLiteral("Операция"), DBText1);
-    form->addRow(QStringLiteral("Кол-во"), Edit3);
-    form->addRow(QStringLiteral("Брак"), Edit4);
-    form->addRow(QStringLiteral("Дата"), DTimeP);
-    form->addRow(QStringLiteral("Время"), Edit6);
-    form->addRow(QStringLiteral("Цена база"), Edit7);
-    form->addRow(QStringLiteral("Цена итог"), Edit8);
-    form->addRow(QStringLiteral("Сумма"), Edit5);
-    Button1 = new QPushButton(QStringLiteral("Запись"), this);
-    Button1->setDefault(true);
-    Button5 = new QPushButton(QStringLiteral("Материал"), this);
-    Button5->setEnabled(false);
-    Form24 = new TForm24(ctx, this);
-    Label10 = new QLabel(this);
-    DBGrid2 = new DBGridEh(this);
-    DBGrid2->setDataset(fio_smena_gds);
-    DBGrid2->setColumns({{QStringLiteral("s_caption"), QStringLiteral("Фамилия Имя Отчество"), 380}});
-    Button7 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button8 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button9 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    form->addRow(QStringLiteral("Операция"), operationLabel);
+    form->addRow(QStringLiteral("Кол-во"), quantityBox);
+    form->addRow(QStringLiteral("Брак"), rejectsBox);
+    form->addRow(QStringLiteral("Дата"), dateEdit);
+    form->addRow(QStringLiteral("Время"), hoursBox);
+    form->addRow(QStringLiteral("Цена база"), basePriceBox);
+    form->addRow(QStringLiteral("Цена итог"), finalPriceBox);
+    form->addRow(QStringLiteral("Сумма"), sumBox);
+    saveButton = new QPushButton(QStringLiteral("Запись"), this);
+    saveButton->setDefault(true);
+    materialButton = new QPushButton(QStringLiteral("Материал"), this);
+    materialButton->setEnabled(false);
+    materialEditor = new MaterialUseEditor(ctx, this);
+    recordIdLabel = new QLabel(this);
+    brigadeGrid = new DataGrid(this);
+    brigadeGrid->setDataset(fio_smena_gds);
+    brigadeGrid->setColumns({{QStringLiteral("s_caption"), QStringLiteral("Фамилия Имя Отчество"), 380}});
+    addWorkerButton = new QPushButton(QStringLiteral("Добавить"), this);
+    removeWorkerButton = new QPushButton(QStringLiteral("Удалить"), this);
+    saveBrigadeButton = new QPushButton(QStringLiteral("Сохранить"), this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *v = new QVBoxLayout(this);
-    v->addLayout(buttonBar({Button1, Button5}, {Label10}));
-    v->addWidget(GroupBox1);
+    v->addLayout(buttonBar({saveButton, materialButton}, {recordIdLabel}));
+    v->addWidget(recordGroup);
     v->addWidget(new QLabel(QStringLiteral("Бригада"), this));
-    v->addWidget(DBGrid2, 1);
-    v->addLayout(buttonBar({Button7, Button8}, {Button9, Button2}));
-    connect(LCB_id_doc, &QComboBox::activated, this, [this] { ProductChange(); });
-    connect(LCB_id_doc_item, &QComboBox::activated, this, [this] { LineChange(); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this] { showSum(); });
-    connect(Button3, &QPushButton::clicked, this, &TForm11::Button3Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm11::Button5Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm11::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm11::Button8Click);
-    connect(Button9, &QPushButton::clicked, this, &TForm11::Button9Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    v->addWidget(brigadeGrid, 1);
+    v->addLayout(buttonBar({addWorkerButton, removeWorkerButton}, {saveBrigadeButton, exitButton}));
+    connect(productBox, &QComboBox::activated, this, [this] { chooseProduct(); });
+    connect(lineBox, &QComboBox::activated, this, [this] { chooseLine(); });
+    connect(quantityBox, &QLineEdit::textChanged, this, [this] { showSum(); });
+    connect(workerButton, &QPushButton::clicked, this, &ShiftRecordEditor::chooseWorker);
+    connect(saveButton, &QPushButton::clicked, this, &ShiftRecordEditor::saveRecord);
+    connect(materialButton, &QPushButton::clicked, this, &ShiftRecordEditor::enterMaterial);
+    connect(addWorkerButton, &QPushButton::clicked, this, &ShiftRecordEditor::addBrigadeWorker);
+    connect(removeWorkerButton, &QPushButton::clicked, this, &ShiftRecordEditor::removeBrigadeWorker);
+    connect(saveBrigadeButton, &QPushButton::clicked, this, &ShiftRecordEditor::saveBrigade);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(560, 640);
     finishSetup();
 }
 
 // The sum follows the typing; a half-typed number ("1,,") shows no sum until it reads as one.
-void TForm11::showSum()
+void ShiftRecordEditor::showSum()
 {
     try {
-        Edit5->setText(displayNumber(Edit3->number().toDouble() * m_price, 4));
+        sumBox->setText(displayNumber(quantityBox->number().toDouble() * m_price, 4));
     } catch (const UserError &) {
-        Edit5->clear();
+        sumBox->clear();
     }
 }
 
-void TForm11::setEntering(bool entering)
+void ShiftRecordEditor::setEntering(bool entering)
 {
-    GroupBox1->setEnabled(entering);
-    Button1->setEnabled(entering);
-    for (QWidget *w : std::initializer_list<QWidget *>{DBGrid2, Button7, Button8, Button9})
+    recordGroup->setEnabled(entering);
+    saveButton->setEnabled(entering);
+    for (QWidget *w : std::initializer_list<QWidget *>{brigadeGrid, addWorkerButton, removeWorkerButton, saveBrigadeButton})
         w->setEnabled(!entering);
 }
 
-void TForm11::prepareNew(const QDate &day)
+void ShiftRecordEditor::prepareNew(const QDate &day)
 {
     guard([&] {
-        Tag = ModeNew;
+        mode = ModeNew;
         setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
         rec_id = worker_id = brigade_lead_id = 0;
         m_version = sql::RowVersion();
         m_price = 0;
         m_day = day;
-        DTimeP->setDate(day);
-        DTimeP->setEnabled(true);
-        for (QLineEdit *e : std::initializer_list<QLineEdit *>{Edit1, Edit3, Edit5, Edit7, Edit8})
+        dateEdit->setDate(day);
+        dateEdit->setEnabled(true);
+        for (QLineEdit *e : std::initializer_list<QLineEdit *>{workerBox, quantityBox, sumBox, basePriceBox, finalPriceBox})
             e->clear();
-        Edit3->setEnabled(true);
-        Edit4->setText(QStringLiteral("0"));
-        Edit4->setEnabled(true);
-        Edit6->setText(QStringLiteral("0"));
-        DBText1->clear();
-        Label10->clear();
-        Button5->setEnabled(false);
+        quantityBox->setEnabled(true);
+        rejectsBox->setText(QStringLiteral("0"));
+        rejectsBox->setEnabled(true);
+        hoursBox->setText(QStringLiteral("0"));
+        operationLabel->clear();
+        recordIdLabel->clear();
+        materialButton->setEnabled(false);
         fio_smena_gds->close();
         app_spec->reopen();
         app_doc_by_gds->close();
         app_doc_by_gds->setParam(QStringLiteral("id_ii"), 0);
         app_doc_by_gds->open();
-        LCB_id_doc->setSource(app_spec, QStringLiteral("id_ii"), QStringLiteral("s_full_caption"));
-        LCB_id_doc_item->setSource(app_doc_by_gds, QStringLiteral("id_app_spec"), QStringLiteral("s_full_caption"));
-        LCB_id_doc->setEnabled(true);
-        LCB_id_doc_item->setEnabled(true);
-        Button3->setEnabled(true);
+        productBox->setSource(app_spec, QStringLiteral("id_ii"), QStringLiteral("s_full_caption"));
+        lineBox->setSource(app_doc_by_gds, QStringLiteral("id_app_spec"), QStringLiteral("s_full_caption"));
+        productBox->setEnabled(true);
+        lineBox->setEnabled(true);
+        workerButton->setEnabled(true);
         setEntering(true);
     });
 }
 
 // Only the worker and the hours of a record change; what it did to the line and the stock stays.
-void TForm11::prepareChange(const Dataset &row)
+void ShiftRecordEditor::prepareChange(const Dataset &row)
 {
     guard([&] {
-        Tag = ModeChange;
+        mode = ModeChange;
         setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
         rec_id = row.asKey(QStringLiteral("id"));
         m_version = row.rowVersion();
         worker_id = row.asKey(QStringLiteral("w_id"));
         m_price = row.value(QStringLiteral("cena")).toString().toDouble();
-        Edit1->setText(row.asString(QStringLiteral("fio")).trimmed());
-        Edit3->setNumber(row.value(QStringLiteral("kol_vo")));
-        Edit4->setText(row.asString(QStringLiteral("brak")));
-        Edit6->setText(row.asString(QStringLiteral("time")));
-        DTimeP->setDate(row.value(QStringLiteral("data")).toDate());
-        Edit7->setText(displayNumber(m_price, 4));
-        Edit8->setText(Edit7->text());
+        workerBox->setText(row.asString(QStringLiteral("fio")).trimmed());
+        quantityBox->setNumber(row.value(QStringLiteral("kol_vo")));
+        rejectsBox->setText(row.asString(QStringLiteral("brak")));
+        hoursBox->setText(row.asString(QStringLiteral("time")));
+        dateEdit->setDate(row.value(QStringLiteral("data")).toDate());
+        basePriceBox->setText(displayNumber(m_price, 4));
+        finalPriceBox->setText(basePriceBox->text());
         showSum();
-        DBText1->setText(row.asString(QStringLiteral("vid_oper")).trimmed());
-        Label10->setText(QString::number(rec_id));
-        Button5->setEnabled(true);
-        LCB_id_doc->clear();
-        LCB_id_doc->addItem(row.asString(QStringLiteral("marka")).trimmed());
-        LCB_id_doc_item->clear();
-        LCB_id_doc_item->addItem(QStringLiteral("ЗВП №%1").arg(row.asKey(QStringLiteral("id_doc"))));
-        for (QWidget *w : std::initializer_list<QWidget *>{LCB_id_doc, LCB_id_doc_item, Edit3, Edit4, DTimeP})
+        operationLabel->setText(row.asString(QStringLiteral("vid_oper")).trimmed());
+        recordIdLabel->setText(QString::number(rec_id));
+        materialButton->setEnabled(true);
+        productBox->clear();
+        productBox->addItem(row.asString(QStringLiteral("marka")).trimmed());
+        lineBox->clear();
+        lineBox->addItem(QStringLiteral("ЗВП №%1").arg(row.asKey(QStringLiteral("id_doc"))));
+        for (QWidget *w : std::initializer_list<QWidget *>{productBox, lineBox, quantityBox, rejectsBox, dateEdit})
             w->setEnabled(false);
-        Button3->setEnabled(true);
+        workerButton->setEnabled(true);
         fio_smena_gds->close();
         setEntering(true);
-        for (QWidget *w : std::initializer_list<QWidget *>{DBGrid2, Button7, Button8, Button9})
+        for (QWidget *w : std::initializer_list<QWidget *>{brigadeGrid, addWorkerButton, removeWorkerButton, saveBrigadeButton})
             w->setEnabled(false);
     });
 }
 
-void TForm11::ProductChange()
+void ShiftRecordEditor::chooseProduct()
 {
     guard([this] {
-        if (Tag != ModeNew)
+        if (mode != ModeNew)
             return;
         app_doc_by_gds->close();
-        app_doc_by_gds->setParam(QStringLiteral("id_ii"), LCB_id_doc->keyId());
+        app_doc_by_gds->setParam(QStringLiteral("id_ii"), productBox->keyId());
         app_doc_by_gds->open();
-        LCB_id_doc_item->setSource(app_doc_by_gds, QStringLiteral("id_app_spec"), QStringLiteral("s_full_caption"));
-        DBText1->clear();
-        Edit1->clear();
+        lineBox->setSource(app_doc_by_gds, QStringLiteral("id_app_spec"), QStringLiteral("s_full_caption"));
+        operationLabel->clear();
+        workerBox->clear();
         worker_id = 0;
     });
 }
 
-void TForm11::showPending()
+void ShiftRecordEditor::showPending()
 {
     QSqlQuery t = m_ctx.dm->select(sql::Sql("select ot.s_caption, o.price from mnf_proc_tech.tp_operation t left join "
                                             "mnf_operation.operation o on o.id = t.operation_id left join "
                                             "mnf_operation.operation_type ot on ot.id = o.id_type where t.app_spec_id=")
-                                   << sql::key(LCB_id_doc_item->keyId()) << " and t.cnt > t.done order by t.orderby, t.id limit 1");
+                                   << sql::key(lineBox->keyId()) << " and t.cnt > t.done order by t.orderby, t.id limit 1");
     const bool any = t.next();
-    DBText1->setText(any ? t.value(0).toString().trimmed() : QString());
+    operationLabel->setText(any ? t.value(0).toString().trimmed() : QString());
     m_price = any ? t.value(1).toString().toDouble() : 0;
-    Edit7->setText(displayNumber(m_price, 4));
-    Edit8->setText(Edit7->text());
+    basePriceBox->setText(displayNumber(m_price, 4));
+    finalPriceBox->setText(basePriceBox->text());
     showSum();
 }
 
-void TForm11::LineChange()
+void ShiftRecordEditor::chooseLine()
 {
     guard([this] {
-        if (Tag != ModeNew)
+        if (mode != ModeNew)
             return;
-        Edit1->clear();
+        workerBox->clear();
         worker_id = 0;
-        if (!LCB_id_doc_item->hasChoice() || !app_doc_by_gds->locate(QStringLiteral("id_app_spec"), LCB_id_doc_item->keyId()))
+        if (!lineBox->hasChoice() || !app_doc_by_gds->locate(QStringLiteral("id_app_spec"), lineBox->keyId()))
             return;
         showPending();
-        Edit3->setNumber(app_doc_by_gds->value(QStringLiteral("cnt_done")));
+        quantityBox->setNumber(app_doc_by_gds->value(QStringLiteral("cnt_done")));
     });
 }
 
-void TForm11::Button3Click()
+void ShiftRecordEditor::chooseWorker()
 {
     guard([this] {
-        pickInto(m_ctx, pickers::Person, this, 11, worker_id, Edit1);
+        pickInto(m_ctx, pickers::Person, this, 11, worker_id, workerBox);
     });
 }
 
-void TForm11::Button1Click()
+void ShiftRecordEditor::saveRecord()
 {
     guard([this] {
         // as leaving the boxes does: an empty count is 0 (hours without finished pieces)
-        for (QLineEdit *e : std::initializer_list<QLineEdit *>{Edit3, Edit4, Edit6})
+        for (QLineEdit *e : std::initializer_list<QLineEdit *>{quantityBox, rejectsBox, hoursBox})
             if (e->text().trimmed().isEmpty())
                 e->setText(QStringLiteral("0"));
-        if (Edit1->text().trimmed().isEmpty() || worker_id == 0
-            || (Tag == ModeNew && !LCB_id_doc_item->hasChoice())) {
+        if (workerBox->text().trimmed().isEmpty() || worker_id == 0
+            || (mode == ModeNew && !lineBox->hasChoice())) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
-        if (Tag == ModeChange) {
+        if (mode == ModeChange) {
             try {
-                shiftwork::change(*m_ctx.dm, rec_id, m_version, worker_id, Edit6->text());
+                shiftwork::change(*m_ctx.dm, rec_id, m_version, worker_id, hoursBox->text());
             } catch (const ConflictError &e) {
                 // the journal reads the record as it is now
                 shell().error(this, e.text());
@@ -278,17 +278,17 @@ void TForm11::Button1Click()
         }
         shiftwork::NewRecord r;
         r.worker = worker_id;
-        r.line = LCB_id_doc_item->keyId();
-        r.qty = Edit3->number();  // as it will be stored
-        r.rejects = Edit4->text();
-        r.hours = Edit6->text();
-        r.day = DTimeP->date();
+        r.line = lineBox->keyId();
+        r.qty = quantityBox->number();  // as it will be stored
+        r.rejects = rejectsBox->text();
+        r.hours = hoursBox->text();
+        r.day = dateEdit->date();
         r.shift = m_ctx.session.cur_smena;
         const shiftwork::Saved saved = shiftwork::saveNew(*m_ctx.dm, r);
         rec_id = saved.id;
         brigade_lead_id = worker_id;
-        Label10->setText(QString::number(rec_id));
-        Button5->setEnabled(true);
+        recordIdLabel->setText(QString::number(rec_id));
+        materialButton->setEnabled(true);
         fio_smena_gds->close();
         fio_smena_gds->setParam(QStringLiteral("s_id"), rec_id);
         fio_smena_gds->open();
@@ -298,17 +298,17 @@ void TForm11::Button1Click()
     });
 }
 
-void TForm11::Button5Click()
+void ShiftRecordEditor::enterMaterial()
 {
     guard([this] {
         if (rec_id == 0)
             return;
-        Form24->openFor(rec_id);
-        Form24->showModal(this);
+        materialEditor->openFor(rec_id);
+        materialEditor->showModal(this);
     });
 }
 
-void TForm11::Button7Click()
+void ShiftRecordEditor::addBrigadeWorker()
 {
     guard([this] {
         if (rec_id == 0)
@@ -331,7 +331,7 @@ void TForm11::Button7Click()
     });
 }
 
-bool TForm11::storeBrigade(const std::function<void()> &statement)
+bool ShiftRecordEditor::storeBrigade(const std::function<void()> &statement)
 {
     try {
         m_ctx.dm->transaction(statement);
@@ -342,7 +342,7 @@ bool TForm11::storeBrigade(const std::function<void()> &statement)
     }
 }
 
-void TForm11::Button8Click()
+void ShiftRecordEditor::removeBrigadeWorker()
 {
     guard([this] {
         if (fio_smena_gds->isEmpty())
@@ -355,7 +355,7 @@ void TForm11::Button8Click()
     });
 }
 
-void TForm11::Button9Click()
+void ShiftRecordEditor::saveBrigade()
 {
     guard([this] {
         if (rec_id == 0)
@@ -369,7 +369,7 @@ void TForm11::Button9Click()
 }
 
 // Leaving without "Сохранить": the brigade named so far is dropped, the record stays its worker's.
-void TForm11::done(int r)
+void ShiftRecordEditor::done(int r)
 {
     guard([&] {
         if (r != QDialog::Accepted && rec_id != 0)

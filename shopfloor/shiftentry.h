@@ -8,7 +8,7 @@
 
 class Dataset;
 class DateEdit;
-class DBGridEh;
+class DataGrid;
 class LookupCombo;
 class NumEdit;
 class QGroupBox;
@@ -16,55 +16,55 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 struct AppContext;
-class TForm24;
+class MaterialUseEditor;
 
 // Shift work entry: mode 1 a new record (product → line → worker → quantity, rejects, hours →
 // "Запись" → brigade), mode 2 a change of a record's worker and hours.
-class TForm11 : public Form, public RowEditor {
+class ShiftRecordEditor : public Form, public RowEditor {
     Q_OBJECT
 public:
-    TForm11(AppContext &ctx, QWidget *parent = nullptr);
+    ShiftRecordEditor(AppContext &ctx, QWidget *parent = nullptr);
     enum { ModeNew = 1, ModeChange = 2 };
 
-    QGroupBox *GroupBox1;
-    LookupCombo *LCB_id_doc;       // product
-    LookupCombo *LCB_id_doc_item;  // order line
-    QLineEdit *Edit1;              // worker
-    QPushButton *Button3;          // "..."
-    QLabel *DBText1;               // operation
-    NumEdit *Edit3;                // quantity
-    QLineEdit *Edit4;              // rejects
-    DateEdit *DTimeP;
-    QLineEdit *Edit6;              // hours
-    QLineEdit *Edit7, *Edit8, *Edit5;  // base price, final price, sum
-    QLabel *Label10;               // record id
-    QPushButton *Button1;          // "Запись"
-    QPushButton *Button5;          // "Материал": the record's material use
-    DBGridEh *DBGrid2;             // brigade
-    QPushButton *Button7, *Button8, *Button9, *Button2;  // "Добавить", "Удалить", "Сохранить", "Выход"
+    QGroupBox *recordGroup;
+    LookupCombo *productBox;      // product
+    LookupCombo *lineBox;         // order line
+    QLineEdit *workerBox;         // worker
+    QPushButton *workerButton;    // "..."
+    QLabel *operationLabel;       // operation
+    NumEdit *quantityBox;         // quantity
+    QLineEdit *rejectsBox;        // rejects
+    DateEdit *dateEdit;
+    QLineEdit *hoursBox;          // hours
+    QLineEdit *basePriceBox, *finalPriceBox, *sumBox;  // base price, final price, sum
+    QLabel *recordIdLabel;        // record id
+    QPushButton *saveButton;      // "Запись"
+    QPushButton *materialButton;  // "Материал": the record's material use
+    DataGrid *brigadeGrid;        // brigade
+    QPushButton *addWorkerButton, *removeWorkerButton, *saveBrigadeButton, *exitButton;  // "Добавить", "Удалить", "Сохранить", "Выход"
     Dataset *app_spec, *app_doc_by_gds, *fio_smena_gds;
 
     qint64 rec_id = 0, worker_id = 0, brigade_lead_id = 0;
-    TForm24 *Form24;
+    MaterialUseEditor *materialEditor;
 
     // The journal's "Добавить": a new record for the date in the shift.
     void prepareNew(const QDate &day);
     // The journal's "Изменить": the current row of a shift list.
     void prepareChange(const Dataset &row);
 
-    void ProductChange();
-    void LineChange();
-    void Button3Click();  // worker
-    void Button1Click();  // "Запись"
-    void Button5Click();  // material use of the saved record
-    void Button7Click();  // brigade: add
-    void Button8Click();  // brigade: remove
-    void Button9Click();  // brigade: share the work and close
+    void chooseProduct();
+    void chooseLine();
+    void chooseWorker();         // worker
+    void saveRecord();           // "Запись"
+    void enterMaterial();        // material use of the saved record
+    void addBrigadeWorker();     // brigade: add
+    void removeBrigadeWorker();  // brigade: remove
+    void saveBrigade();          // brigade: share the work and close
 
     const char *editedTable() const override { return "accounts_dep.smena"; }
     bool changesRows() const override { return true; }
-    qint64 editedRowId() const override { return Tag == ModeChange ? rec_id : 0; }
-    void saveClick() override { Button1Click(); }
+    qint64 editedRowId() const override { return mode == ModeChange ? rec_id : 0; }
+    void saveClick() override { saveRecord(); }
 
 protected:
     void done(int r) override;

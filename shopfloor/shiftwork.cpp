@@ -44,7 +44,7 @@ QString piecesText(const QString &typed)
     return qty;
 }
 
-void book(TDataModule6 &dm, const QVariant &worker, const QDate &day, const QVariant &shift)
+void book(DataModule &dm, const QVariant &worker, const QDate &day, const QVariant &shift)
 {
     dm.execute(sql::Sql("select accounts_dep.book_h_tabel(") << sql::key(worker) << ", " << sql::date(day) << ", "
                << sql::key(shift) << ")");
@@ -62,7 +62,7 @@ QString shown(double d) { return values::exactDecimal(QString::number(round6(d),
 // no warehouse has is left for the master to settle; stock never goes below zero.
 class WriteOff {
 public:
-    WriteOff(TDataModule6 &dm, qint64 line) : m_dm(dm), m_line(line)
+    WriteOff(DataModule &dm, qint64 line) : m_dm(dm), m_line(line)
     {
         // issue rows, then their stock rows in one statement by id: the lock order of every
         // stock move, so a reservation or another line's write-off never waits crosswise
@@ -184,7 +184,7 @@ private:
         auto it = m_stock.find({i.warehouse, item});
         return it == m_stock.end() ? nullptr : &it.value();
     }
-    TDataModule6 &m_dm;
+    DataModule &m_dm;
     qint64 m_line;
     QList<Issue> m_issues;
     QHash<QPair<qint64, qint64>, Stock> m_stock;  // (warehouse, item)
@@ -193,7 +193,7 @@ private:
 
 }  // namespace
 
-Saved saveNew(TDataModule6 &dm, const NewRecord &r)
+Saved saveNew(DataModule &dm, const NewRecord &r)
 {
     const QString qty = piecesText(r.qty);
     const double q = qty.toDouble();
@@ -268,7 +268,7 @@ Saved saveNew(TDataModule6 &dm, const NewRecord &r)
     return saved;
 }
 
-void change(TDataModule6 &dm, qint64 recordId, const sql::RowVersion &seen, qint64 worker, const QString &hoursTyped)
+void change(DataModule &dm, qint64 recordId, const sql::RowVersion &seen, qint64 worker, const QString &hoursTyped)
 {
     const int hours = wholeIn(hoursTyped, 0, 24, QStringLiteral("Часы — целое число от 0 до 24."));
     if (worker == 0)
@@ -293,7 +293,7 @@ void change(TDataModule6 &dm, qint64 recordId, const sql::RowVersion &seen, qint
     });
 }
 
-MaterialRoom materialRoom(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint)
+MaterialRoom materialRoom(DataModule &dm, qint64 recordId, qint64 material, bool paint)
 {
     MaterialRoom room;
     QSqlQuery s = dm.select(sql::Sql("select i_id, kol_vo from accounts_dep.smena where id=") << sql::key(recordId));
@@ -318,7 +318,7 @@ MaterialRoom materialRoom(TDataModule6 &dm, qint64 recordId, qint64 material, bo
     return room;
 }
 
-void addMaterialUse(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint, double qty)
+void addMaterialUse(DataModule &dm, qint64 recordId, qint64 material, bool paint, double qty)
 {
     if (qty <= 0)
         throw UserError(QStringLiteral("Расход ТМЦ не может быть 0!"));

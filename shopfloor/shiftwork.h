@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QString>
 
-class TDataModule6;
+class DataModule;
 
 // What a shift record does to the line, its route, the stock and the timesheet, each save one
 // transaction safe with two masters at once: the line is locked, its pending task read again
@@ -33,12 +33,12 @@ struct Saved {
 // line's material and paint: what was issued for the line first, then the free stock of the
 // warehouses it was issued from. A shortage never stops the record. An empty quantity is 0:
 // hours without finished pieces.
-Saved saveNew(TDataModule6 &dm, const NewRecord &r);
+Saved saveNew(DataModule &dm, const NewRecord &r);
 
 // Changes a record's worker and hours, over the record's version the master saw (a record
 // another master changed meanwhile is a ConflictError); the timesheet cells of the record's own
 // date and shift are booked again for the old worker and the new one.
-void change(TDataModule6 &dm, qint64 recordId, const sql::RowVersion &seen, qint64 worker, const QString &hours);
+void change(DataModule &dm, qint64 recordId, const sql::RowVersion &seen, qint64 worker, const QString &hours);
 
 struct MaterialRoom {
     double used = 0;   // already booked for the record
@@ -48,9 +48,9 @@ struct MaterialRoom {
 // What a material may still be booked for a record: the paint's norm is the product's colour
 // quantity (its attribute row, else its paint consumption), another material's the operation
 // turning it into the product (else the product's material per piece).
-MaterialRoom materialRoom(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint);
+MaterialRoom materialRoom(DataModule &dm, qint64 recordId, qint64 material, bool paint);
 // Books material use for a record, checked again against the norm and the remainder under the
 // record's lock (two entries at once cannot both pass).
-void addMaterialUse(TDataModule6 &dm, qint64 recordId, qint64 material, bool paint, double qty);
+void addMaterialUse(DataModule &dm, qint64 recordId, qint64 material, bool paint, double qty);
 
 }  // namespace shiftwork

@@ -10,16 +10,16 @@ namespace shopfloor {
 
 void registerWindows(AppContext &ctx, MenuHost &menu)
 {
-    auto *journal = new TForm45(ctx, ctx.main);
-    journal->Form11 = new TForm11(ctx, journal);
+    auto *journal = new ShiftJournalWindow(ctx, ctx.main);
+    journal->recordEditor = new ShiftRecordEditor(ctx, journal);
     ctx.registry.addWindow(journal);
-    ctx.registry.addWindow(journal->Form11);
-    ctx.registry.addWindow(journal->Form11->Form24);
+    ctx.registry.addWindow(journal->recordEditor);
+    ctx.registry.addWindow(journal->recordEditor->materialEditor);
     menu.bindWindow(QStringLiteral("Производство/Табель"), journal, {});
-    auto *timesheetWindow = new TForm19(ctx, ctx.main);
+    auto *timesheetWindow = new TimesheetWindow(ctx, ctx.main);
     ctx.registry.addWindow(timesheetWindow);
     menu.bindWindow(QStringLiteral("Производство/Табель по времени"), timesheetWindow, {},
-                    [timesheetWindow] { timesheetWindow->ComboChange(); });
+                    [timesheetWindow] { timesheetWindow->showMonth(); });
 }
 
 }  // namespace shopfloor

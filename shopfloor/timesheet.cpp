@@ -28,7 +28,7 @@ QString monthSql()
         .arg(days);
 }
 
-int rebuild(TDataModule6 &dm, int month, int year)
+int rebuild(DataModule &dm, int month, int year)
 {
     if (month < 1 || month > 12 || year < 1900 || year > 9999)
         throw UserError(QStringLiteral("Выберите месяц и год."));
@@ -73,37 +73,37 @@ const QColor kLightBlue(220, 235, 255);
 
 }  // namespace
 
-QStringList TForm19::monthNames()
+QStringList TimesheetWindow::monthNames()
 {
     return {QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),    QStringLiteral("Апрель"),
             QStringLiteral("Май"),    QStringLiteral("Июнь"),    QStringLiteral("Июль"),    QStringLiteral("Август"),
             QStringLiteral("Сентябрь"), QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
 }
 
-TForm19::TForm19(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+TimesheetWindow::TimesheetWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form19"));
     setWindowTitle(QStringLiteral("Табель по времени"));
     const QDate today = QDate::currentDate();
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->addItems(monthNames());
-    ComboBox1->setCurrentIndex(today.month() - 1);
-    ComboBox2 = new QComboBox(this);
+    monthBox = new QComboBox(this);
+    monthBox->addItems(monthNames());
+    monthBox->setCurrentIndex(today.month() - 1);
+    yearBox = new QComboBox(this);
     for (int y = 2007; y <= today.year() + 1; ++y)
-        ComboBox2->addItem(QString::number(y));
-    ComboBox2->setCurrentText(QString::number(today.year()));
-    Button5 = new QPushButton(QStringLiteral("Обновить"), this);
-    Button6 = new QPushButton(QStringLiteral("Печать"), this);
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    PageControl1 = new QTabWidget(this);
+        yearBox->addItem(QString::number(y));
+    yearBox->setCurrentText(QString::number(today.year()));
+    refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
+    printButton = new QPushButton(QStringLiteral("Печать"), this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
+    shiftTabs = new QTabWidget(this);
     QList<GridColumn> cols{{QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 190}};
     for (int d = 1; d <= 31; ++d)
         cols << GridColumn{QStringLiteral("d%1").arg(d), QString::number(d), 27, Qt::AlignCenter};
     cols << GridColumn{QStringLiteral("summ"), QStringLiteral("Итого"), 50, Qt::AlignCenter};
     Dataset *lists[] = {&ctx.dm->H_Tabel_1, &ctx.dm->H_Tabel_2, &ctx.dm->H_Tabel_3};
-    DBGridEh **grids[] = {&DBGrid1, &DBGrid2, &DBGrid3};
+    DataGrid **grids[] = {&firstShiftGrid, &secondShiftGrid, &thirdShiftGrid};
     for (int i = 0; i < 3; ++i) {
-        DBGridEh *g = new DBGridEh(this);
+        DataGrid *g = new DataGrid(this);
         *grids[i] = g;
         g->setDataset(lists[i]);
         g->setColumns(cols);
@@ -112,45 +112,45 @@ TForm19::TForm19(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
         auto *v = new QVBoxLayout(page);
         v->addWidget(g, 1);
         if (i == 0) {
-            Button1 = new QPushButton(QStringLiteral("Перестроить"), this);
-            Button2 = new QPushButton(QStringLiteral("Excel"), this);
+            rebuildButton = new QPushButton(QStringLiteral("Перестроить"), this);
+            excelButton = new QPushButton(QStringLiteral("Excel"), this);
             auto *h = new QHBoxLayout;
-            h->addWidget(Button1);
-            h->addWidget(Button2);
+            h->addWidget(rebuildButton);
+            h->addWidget(excelButton);
             h->addStretch();
             v->addLayout(h);
         }
-        PageControl1->addTab(page, QStringLiteral("Смена №%1").arg(i + 1));
+        shiftTabs->addTab(page, QStringLiteral("Смена №%1").arg(i + 1));
     }
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Месяц:"), this));
-    top->addWidget(ComboBox1);
+    top->addWidget(monthBox);
     top->addWidget(new QLabel(QStringLiteral("Год:"), this));
-    top->addWidget(ComboBox2);
-    top->addWidget(Button5);
-    top->addWidget(Button6);
+    top->addWidget(yearBox);
+    top->addWidget(refreshButton);
+    top->addWidget(printButton);
     top->addStretch();
-    top->addWidget(Button4);
+    top->addWidget(exitButton);
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
-    v->addWidget(PageControl1, 1);
+    v->addWidget(shiftTabs, 1);
     markDays();
-    on(ComboBox1, &QComboBox::currentIndexChanged, [this] { ComboChange(); });
-    on(ComboBox2, &QComboBox::currentIndexChanged, [this] { ComboChange(); });
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
-    on(Button5, &QPushButton::clicked, [this] { Button5Click(); });
-    on(Button6, &QPushButton::clicked, [this] { Button6Click(); });
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    on(monthBox, &QComboBox::currentIndexChanged, [this] { showMonth(); });
+    on(yearBox, &QComboBox::currentIndexChanged, [this] { showMonth(); });
+    on(rebuildButton, &QPushButton::clicked, [this] { rebuildMonth(); });
+    on(excelButton, &QPushButton::clicked, [this] { exportToExcel(); });
+    on(refreshButton, &QPushButton::clicked, [this] { refresh(); });
+    on(printButton, &QPushButton::clicked, [this] { printTimesheet(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(1240, 560);
     finishSetup();
 }
 
-int TForm19::month() const { return ComboBox1->currentIndex() + 1; }
+int TimesheetWindow::month() const { return monthBox->currentIndex() + 1; }
 
-int TForm19::year() const { return ComboBox2->currentText().toInt(); }
+int TimesheetWindow::year() const { return yearBox->currentText().toInt(); }
 
-void TForm19::openMonth(Dataset &d) const
+void TimesheetWindow::openMonth(Dataset &d) const
 {
     d.close();
     d.setParam(QStringLiteral("mnth"), month());
@@ -158,7 +158,7 @@ void TForm19::openMonth(Dataset &d) const
     d.open();
 }
 
-void TForm19::openLists()
+void TimesheetWindow::openLists()
 {
     for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3})
         openMonth(*d);
@@ -166,12 +166,12 @@ void TForm19::openLists()
 
 // Saturdays and Sundays red; days the month does not have blank under a silver title. In the
 // cells: 0 silver, a full day (8) bold, overtime bold on green.
-void TForm19::markDays()
+void TimesheetWindow::markDays()
 {
     const QDate first(year(), month(), 1);
     const int days = first.isValid() ? first.daysInMonth() : 31;
     const auto dayOf = [](int column) { return column >= 1 && column <= 31 ? column : 0; };
-    for (DBGridEh *g : {DBGrid1, DBGrid2, DBGrid3}) {
+    for (DataGrid *g : {firstShiftGrid, secondShiftGrid, thirdShiftGrid}) {
         GridModel *m = g->gridModel();
         m->titleForeground = [first, days, dayOf](int column) {
             const int d = dayOf(column);
@@ -209,15 +209,15 @@ void TForm19::markDays()
     }
 }
 
-void TForm19::ComboChange()
+void TimesheetWindow::showMonth()
 {
     openLists();
     markDays();
 }
 
-void TForm19::Button5Click() { ComboChange(); }
+void TimesheetWindow::refresh() { showMonth(); }
 
-void TForm19::Button1Click()
+void TimesheetWindow::rebuildMonth()
 {
     guard([this] {
         timesheet::rebuild(*m_ctx.dm, month(), year());
@@ -225,12 +225,12 @@ void TForm19::Button1Click()
     });
 }
 
-void TForm19::Button2Click()
+void TimesheetWindow::exportToExcel()
 {
     guard([this] {
         Dataset src(m_ctx.dm, QStringLiteral("H_Tabel"), timesheet::monthSql());
         openMonth(src);
-        const QString heading = QStringLiteral("%1 %2").arg(ComboBox1->currentText(), ComboBox2->currentText());
+        const QString heading = QStringLiteral("%1 %2").arg(monthBox->currentText(), yearBox->currentText());
         XlsWriter xls(this);
         if (xls.XlsOpen(QStringLiteral("Табель %1").arg(heading)) < 0)
             return;
@@ -258,7 +258,7 @@ void TForm19::Button2Click()
             }
             if (xls.XlsWrite(1, 33, r + 3, total, true, true) < 0)
                 return;
-            Button2->setText(QStringLiteral("Excel (%1 из %2)").arg(r + 1).arg(n));
+            excelButton->setText(QStringLiteral("Excel (%1 из %2)").arg(r + 1).arg(n));
             if (!progress.step(r + 1)) {
                 xls.discard();
                 return;
@@ -269,13 +269,13 @@ void TForm19::Button2Click()
     });
 }
 
-void TForm19::Button6Click()
+void TimesheetWindow::printTimesheet()
 {
     guard([this] {
         Dataset src(m_ctx.dm, QStringLiteral("H_Tabel"), timesheet::monthSql());
         openMonth(src);
         report::Layout l;
-        l.title = QStringLiteral("Данные за: %1 %2 г.").arg(ComboBox1->currentText(), ComboBox2->currentText());
+        l.title = QStringLiteral("Данные за: %1 %2 г.").arg(monthBox->currentText(), yearBox->currentText());
         l.orientation = QPageLayout::Landscape;
         l.fontPoints = 7;
         l.columns << report::Column{QString(), 52};
@@ -302,9 +302,9 @@ void TForm19::Button6Click()
     });
 }
 
-void TForm19::FormActivate() { Button2->setText(QStringLiteral("Excel")); }
+void TimesheetWindow::windowActivated() { excelButton->setText(QStringLiteral("Excel")); }
 
-void TForm19::done(int r)
+void TimesheetWindow::done(int r)
 {
     for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3})
         d->close();

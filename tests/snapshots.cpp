@@ -1,7 +1,7 @@
 // Renders every directory window over the demo enterprise to PNG files (list and edit window),
 // the catalogue, and the detailed period reports of the demo month and a list's printout as PDF
 // files and PNG pages, for looking at them without a desktop: scripts/snapshots.sh OUTDIR.
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "catalogue/items.h"
@@ -11,9 +11,9 @@
 #include "directories/operation_types.h"
 #include "directories/positions.h"
 #include "directories/roles.h"
-#include "directories/staff.h"
+#include "directories/employees.h"
 #include "orders/documents.h"
-#include "reports/reportwindow.h"
+#include "reports/reportswindow.h"
 #include "scriptedshell.h"
 #include "testdb.h"
 #include "ui/grid.h"
@@ -31,10 +31,10 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     ScriptedShell sh;
     TestDb db(TestDb::demo());
-    TForm1 main(SiteConfig::load(), {}, testenv::connString(db.name()));
+    MainWindow main(SiteConfig::load(), {}, testenv::connString(db.name()));
     createWindows(main);
     const Registry &f = main.ctx.registry;
-    TDataModule6 &dm = *main.DataModule6;
+    DataModule &dm = *main.dataModule;
     auto save = [&](QWidget *w, const QString &name) {
         w->show();
         QApplication::processEvents();
@@ -42,18 +42,18 @@ int main(int argc, char **argv)
         std::printf("%s/%s.png\n", qPrintable(out), qPrintable(name));
     };
     struct Item { ListForm *list; Dataset *ds; const char *name; };
-    const Item items[] = {{f.window<TForm34>(), &dm.jur_person, "contractors"},
-                          {f.window<TForm26>(), &dm.staffpos, "positions"},
-                          {f.window<TForm28>(), &dm.nomenclature, "nomenclature_kinds"},
-                          {f.window<TForm8>(), &dm.operation_type, "operation_types"},
-                          {f.window<TForm5>(), &dm.workers, "staff"},
-                          {f.window<TForm30>(), &dm.department, "departments"},
-                          {f.window<TForm32>(), &dm.role, "roles"}, {f.window<TForm35>(), &dm.role, "roles_admin"}};
+    const Item items[] = {{f.window<ContractorsWindow>(), &dm.jur_person, "contractors"},
+                          {f.window<PositionsWindow>(), &dm.staffpos, "positions"},
+                          {f.window<NomenclatureKindsWindow>(), &dm.nomenclature, "nomenclature_kinds"},
+                          {f.window<OperationTypesWindow>(), &dm.operation_type, "operation_types"},
+                          {f.window<EmployeesWindow>(), &dm.workers, "staff"},
+                          {f.window<DepartmentsWindow>(), &dm.department, "departments"},
+                          {f.window<RolesWindow>(), &dm.role, "roles"}, {f.window<RoleAdministrationWindow>(), &dm.role, "roles_admin"}};
     save(&main, QStringLiteral("main"));
     main.hide();
     for (const Item &it : items) {
         it.ds->open();
-        it.list->Tag = 0;
+        it.list->mode = 0;
         it.ds->setRecNo(2);
         save(it.list, QString::fromLatin1(it.name) + QStringLiteral("_list"));
         sh.modals << [&](QDialog *d) {
@@ -61,15 +61,15 @@ int main(int argc, char **argv)
             d->hide();
             return int(QDialog::Rejected);
         };
-        it.list->Button2Click();
+        it.list->changeOrChooseRow();
         it.list->hide();
         it.ds->close();
     }
-    save(main.Form23, QStringLiteral("login"));
+    save(main.loginWindow, QStringLiteral("login"));
     // the catalogue, an item with a second process listed once per process with its source
     db.exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) "
                            "values (6, 10, 'Стеллаж СТ-1 из полок', 9)"));
-    TForm3 *catalogue = f.window<TForm3>();
+    ItemsWindow *catalogue = f.window<ItemsWindow>();
     catalogue->manageRows();
     dm.inventory_items.open();
     save(catalogue, QStringLiteral("catalogue_list"));
@@ -78,12 +78,12 @@ int main(int argc, char **argv)
     // a list's printout: the order lines of order 2
     dm.app_doc.open();
     dm.app_doc.locate(QStringLiteral("id"), 2);
-    TForm42 *orderLines = f.window<TForm41>()->Form42;
+    OrderLinesWindow *orderLines = f.window<OrdersWindow>()->linesWindow;
     orderLines->showOrder(dm.app_doc);
-    const report::Rendered linesPrint = report::render(orderLines->DBGridEh1->printLayout());
+    const report::Rendered linesPrint = report::render(orderLines->linesGrid->printLayout());
     dm.app_doc.close();
     // the printed reports: the preview goes to the scripted shell, the pages to files
-    TForm18 *reports = f.window<TForm18>();
+    ReportsWindow *reports = f.window<ReportsWindow>();
     reports->presetPeriod(QDate(2026, 12, 1));
     const QPair<layouts::Report, const char *> printed[] = {{layouts::Report::WorkersDetailed, "report_workers_detailed"},
                                                             {layouts::Report::ProductsDetailed, "report_products_detailed"},

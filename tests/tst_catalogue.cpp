@@ -25,21 +25,21 @@
 class TestCatalogue : public QObject, public AppFixture {
     Q_OBJECT
 
-    TForm3 *catalogue()
+    ItemsWindow *catalogue()
     {
-        TForm3 *c = w<TForm3>();
+        ItemsWindow *c = w<ItemsWindow>();
         c->manageRows();
-        c->FormActivate();  // reads the list, as the window's activation does
+        c->windowActivated();  // reads the list, as the window's activation does
         return c;
     }
     // A process open in the editor the way the process list opens it.
-    TForm33 *editProcess(int id)
+    ProcessEditor *editProcess(int id)
     {
-        TForm4 *list = w<TForm4>();
+        ProcessesWindow *list = w<ProcessesWindow>();
         dm().proc_tech.reopen();
         if (!dm().proc_tech.locate(QStringLiteral("id"), id))
             qFatal("no process %d", id);
-        TForm33 *e = list->Form33;
+        ProcessEditor *e = list->processEditor;
         e->prepareExisting(dm().proc_tech);
         return e;
     }
@@ -67,17 +67,17 @@ private slots:
     {
         QFETCH(QString, consumption);
         QFETCH(QString, stored);
-        TForm3 *list = catalogue();
-        inside<TForm7>([&](TForm7 *e) {
-            QCOMPARE(e->focusWidget(), e->Edit1);
-            e->Edit1->setText(QStringLiteral("  Новое изделие "));
-            e->Edit2->setText(QStringLiteral("2,5"));
-            e->Edit5->setText(consumption);
-            e->cb_operation_state->setKeyValue(2);
-            e->cb_msm->setKeyValue(4);
-            e->Button1Click();
+        ItemsWindow *list = catalogue();
+        inside<ItemEditor>([&](ItemEditor *e) {
+            QCOMPARE(e->focusWidget(), e->nameBox);
+            e->nameBox->setText(QStringLiteral("  Новое изделие "));
+            e->massBox->setText(QStringLiteral("2,5"));
+            e->paintUseBox->setText(consumption);
+            e->typeBox->setKeyValue(2);
+            e->unitBox->setKeyValue(4);
+            e->save();
         });
-        list->Button1Click();
+        list->addRow();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select ral_cons||'|'||ral::int from cmn_inventory_items.inventory_items where marka='Новое изделие'")),
                  stored);
@@ -105,18 +105,18 @@ private slots:
         QFETCH(int, unit);
         QFETCH(QString, mass);
         QFETCH(QString, message);
-        TForm3 *list = catalogue();
+        ItemsWindow *list = catalogue();
         const int before = count(QStringLiteral("select count(*) from cmn_inventory_items.inventory_items"));
         bool open = false;
-        inside<TForm7>([&](TForm7 *e) {
-            e->Edit1->setText(name);
-            e->Edit2->setText(mass);
-            e->cb_operation_state->setKeyValue(type < 0 ? QVariant() : QVariant(type));
-            e->cb_msm->setKeyValue(unit < 0 ? QVariant() : QVariant(unit));
-            e->Button1Click();
+        inside<ItemEditor>([&](ItemEditor *e) {
+            e->nameBox->setText(name);
+            e->massBox->setText(mass);
+            e->typeBox->setKeyValue(type < 0 ? QVariant() : QVariant(type));
+            e->unitBox->setKeyValue(unit < 0 ? QVariant() : QVariant(unit));
+            e->save();
             open = e->isVisible();
         });
-        list->Button1Click();
+        list->addRow();
         QVERIFY(open);
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(sh->lastText(), message);
@@ -126,7 +126,7 @@ private slots:
     void itemListedOncePerProcessAndSorts()
     {
         db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (6, 8, 'Стойка из трубы', 3)"));
-        TForm3 *list = catalogue();
+        ItemsWindow *list = catalogue();
         Dataset &ii = dm().inventory_items;
         QCOMPARE(ii.recordCount(), 14);  // 13 items, "Стойка" twice
         QStringList sources;
@@ -136,50 +136,50 @@ private slots:
         sources.sort();
         QCOMPARE(sources, (QStringList{"Лист г/к 2 мм 1250x2500", "Труба проф. 40x20x2"}));
         QCOMPARE(ii.sort(), QStringLiteral("marka, s_nom ASC"));
-        list->TitleClick(QStringLiteral("marka"));
+        list->sortByTitle(QStringLiteral("marka"));
         QCOMPARE(ii.sort(), QStringLiteral("marka DESC, s_nom ASC"));
         QCOMPARE(ii.value(0, ii.fieldIndex(QStringLiteral("marka"))).toString(), QStringLiteral("Эмаль ПФ-115 серая RAL 7035"));
-        list->TitleClick(QStringLiteral("marka"));
+        list->sortByTitle(QStringLiteral("marka"));
         QCOMPARE(ii.sort(), QStringLiteral("marka, s_nom ASC"));
-        list->TitleClick(QStringLiteral("s_nom"));
+        list->sortByTitle(QStringLiteral("s_nom"));
         QCOMPARE(ii.sort(), QStringLiteral("s_nom DESC, marka ASC"));
-        list->TitleClick(QStringLiteral("marka"));  // the test is on the whole sort text
+        list->sortByTitle(QStringLiteral("marka"));  // the test is on the whole sort text
         QCOMPARE(ii.sort(), QStringLiteral("marka, s_nom ASC"));
         // painted items are light green; the filter finds a part of the name
         QVERIFY(ii.locate(QStringLiteral("marka"), QStringLiteral("Ворота распашные 3000x2000")));
-        QCOMPARE(list->DBGridEh1->model()->index(ii.currentRow(), 0).data(Qt::BackgroundRole).value<QColor>(),
+        QCOMPARE(list->listGrid->model()->index(ii.currentRow(), 0).data(Qt::BackgroundRole).value<QColor>(),
                  QColor(238, 255, 238));
-        list->EditSearch->setText(QStringLiteral("стеллаж"));
+        list->searchBox->setText(QStringLiteral("стеллаж"));
         QCOMPARE(ii.recordCount(), 4);  // both "Стойка" rows, "Полка", "Стеллаж": a part of the name
-        list->EditSearch->clear();
+        list->searchBox->clear();
         QCOMPARE(ii.recordCount(), 14);
     }
 
     void kindPreselectedFromTheKindsWindowOnly()
     {
-        TForm28 *kinds = w<TForm28>();
-        kinds->Tag = 0;
+        NomenclatureKindsWindow *kinds = w<NomenclatureKindsWindow>();
+        kinds->mode = 0;
         dm().nomenclature.reopen();
         QVERIFY(dm().nomenclature.locate(QStringLiteral("id"), 6));
         qint64 kindInside = -1;
         int rowsInside = -1;
         sh->modals << [&](QDialog *d) {
-            auto *list = qobject_cast<TForm3 *>(d);
+            auto *list = qobject_cast<ItemsWindow *>(d);
             rowsInside = dm().inventory_items.recordCount();
-            inside<TForm7>([&](TForm7 *e) { kindInside = e->combo_nomenclature->keyId(); });
-            list->Button1Click();
+            inside<ItemEditor>([&](ItemEditor *e) { kindInside = e->kindBox->keyId(); });
+            list->addRow();
             return int(QDialog::Rejected);
         };
-        kinds->ItemsButtonClick();
+        kinds->showItemsOfKind();
         QCOMPARE(rowsInside, 2);  // the kind's two items
         QCOMPARE(kindInside, qint64(6));
         QVERIFY(!dm().inventory_items.isOpen());
         QVERIFY(!dm().inventory_items.filtered());
         // from the main menu afterwards nothing is preselected
         sh->modals << [&](QDialog *d) {
-            auto *list = qobject_cast<TForm3 *>(d);
-            inside<TForm7>([&](TForm7 *e) { kindInside = e->combo_nomenclature->keyId(); });
-            list->Button1Click();
+            auto *list = qobject_cast<ItemsWindow *>(d);
+            inside<ItemEditor>([&](ItemEditor *e) { kindInside = e->kindBox->keyId(); });
+            list->addRow();
             return int(QDialog::Rejected);
         };
         main->entry(QStringLiteral("Справочники/ТМЦ"))->trigger();
@@ -188,10 +188,10 @@ private slots:
 
     void referencedItemIsNotDeleted()
     {
-        TForm3 *list = catalogue();
+        ItemsWindow *list = catalogue();
         QVERIFY(dm().inventory_items.locate(QStringLiteral("marka"), QStringLiteral("Лист г/к 2 мм 1250x2500")));
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить строку?"));
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись нельзя удалить: на неё ссылаются записи раздела «Техпроцессы»")),
@@ -202,7 +202,7 @@ private slots:
         dm().inventory_items.reopen();
         QVERIFY(dm().inventory_items.locate(QStringLiteral("marka"), QStringLiteral("Лишнее")));
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_inventory_items.inventory_items where id=30")), 0);
     }
@@ -234,11 +234,11 @@ private slots:
         bool found = false;
         QString button;
         sh->modals << [&](QDialog *d) {
-            auto *list = qobject_cast<TForm3 *>(d);
-            button = list->Button2->text();
+            auto *list = qobject_cast<ItemsWindow *>(d);
+            button = list->changeButton->text();
             found = list->dataset().locate(QStringLiteral("marka"), item);
             if (found)
-                list->DBGridEh1DblClick();
+                list->openRow();
             return d->result();
         };
         QWidget opener;
@@ -286,9 +286,9 @@ private slots:
                 if (ds.value(r, ds.fieldIndex(QStringLiteral("marka"))).toString() == QStringLiteral("Стеллаж СТ-1 2000x1000x500"))
                     got << ds.value(r, ds.fieldIndex(QStringLiteral("s_caption_gds"))).toString();
             got.sort();
-            const auto &cols = l->DBGridEh1->gridModel()->columns();
+            const auto &cols = l->listGrid->gridModel()->columns();
             for (int c = 0; c < cols.size(); ++c)
-                columnShown = columnShown || (cols[c].field == QLatin1String("s_caption_gds") && !l->DBGridEh1->isColumnHidden(c));
+                columnShown = columnShown || (cols[c].field == QLatin1String("s_caption_gds") && !l->listGrid->isColumnHidden(c));
         };
         if (mode == 0) {
             look(catalogue());
@@ -311,13 +311,13 @@ private slots:
         db->exec(QStringLiteral("delete from accounts_dep.smena where i_id=12; delete from mnf_proc_tech.tp_operation where tp_id=5;"
                                 "update mnf_app.app_spec set state=0 where id_ii=12; delete from mnf_app.app_spec where id_ii=12;"
                                 "delete from mnf_operation.operation where id_proc_tech=5; delete from mnf_proc_tech.proc_tech where id=5"));
-        Dataset items(&dm(), QStringLiteral("t"), TForm3::pickerSql(QStringLiteral("where ii.id_type <> 0")));
-        TForm3 list(main->ctx, items, main.get());
+        Dataset items(&dm(), QStringLiteral("t"), ItemsWindow::pickerSql(QStringLiteral("where ii.id_type <> 0")));
+        ItemsWindow list(main->ctx, items, main.get());
         items.open();
-        list.Tag = 5;
+        list.mode = 5;
         QVERIFY(items.locate(QStringLiteral("marka"), QStringLiteral("Секция ограждения 2500x1500")));
         list.show();
-        list.Button2Click();
+        list.changeOrChooseRow();
         QCOMPARE(sh->lastText(), QStringLiteral("Техпроцесс не найден!"));
         QVERIFY(list.isVisible());
         QCOMPARE(list.pick_done, 0);
@@ -327,10 +327,10 @@ private slots:
     // catalogue as a picker: the list underneath keeps its rows, filter, sort, mode and buttons.
     void reentrantPickerLeavesTheCatalogueIntact()
     {
-        TForm3 *list = catalogue();
+        ItemsWindow *list = catalogue();
         Dataset &ii = dm().inventory_items;
-        list->EditSearch->setText(QStringLiteral("стойка"));
-        list->TitleClick(QStringLiteral("marka"));
+        list->searchBox->setText(QStringLiteral("стойка"));
+        list->sortByTitle(QStringLiteral("marka"));
         QVERIFY(ii.locate(QStringLiteral("marka"), QStringLiteral("Стойка стеллажа 2000")));
         const int rows = ii.recordCount();
         const QString sort = ii.sort();
@@ -338,33 +338,33 @@ private slots:
         QString picked;
         bool otherInstance = false;
         sh->modals << [&](QDialog *d) {  // the process list
-            auto *processes = qobject_cast<TForm4 *>(d);
+            auto *processes = qobject_cast<ProcessesWindow *>(d);
             sh->modals << [&](QDialog *d2) {  // the process editor
-                auto *editor = qobject_cast<TForm33 *>(d2);
+                auto *editor = qobject_cast<ProcessEditor *>(d2);
                 sh->modals << [&](QDialog *d3) {  // the catalogue as picker
-                    auto *p = qobject_cast<TForm3 *>(d3);
+                    auto *p = qobject_cast<ItemsWindow *>(d3);
                     otherInstance = p && p != list;
                     if (p && p->dataset().locate(QStringLiteral("marka"), QStringLiteral("Полка стеллажа 1000x500")))
-                        p->DBGridEh1DblClick();
+                        p->openRow();
                     return d3->result();
                 };
-                editor->ProductButtonClick();
-                picked = editor->EditProduct->text();
+                editor->chooseProduct();
+                picked = editor->productBox->text();
                 return int(QDialog::Rejected);
             };
-            processes->Button1Click();
+            processes->addRow();
             return int(QDialog::Rejected);
         };
-        list->ProcessesButtonClick();
+        list->showProcesses();
         QVERIFY(otherInstance);
         QCOMPARE(picked, QStringLiteral("Полка стеллажа 1000x500"));
         QVERIFY(ii.isOpen());
         QCOMPARE(ii.recordCount(), rows);
         QCOMPARE(ii.sort(), sort);
         QCOMPARE(ii.asString(QStringLiteral("marka")), QStringLiteral("Стойка стеллажа 2000"));
-        QCOMPARE(list->Tag, 0);
-        QCOMPARE(list->Button2->text(), QStringLiteral("Изменить"));
-        QVERIFY(!list->Button1->isHidden());
+        QCOMPARE(list->mode, 0);
+        QCOMPARE(list->changeButton->text(), QStringLiteral("Изменить"));
+        QVERIFY(!list->addButton->isHidden());
         QVERIFY(!dm().proc_tech.isOpen());
         QVERIFY(sh->messages.isEmpty());
     }
@@ -373,41 +373,41 @@ private slots:
 
     void processHeaderSaveRules()
     {
-        TForm4 *list = w<TForm4>();
+        ProcessesWindow *list = w<ProcessesWindow>();
         dm().proc_tech.open();
-        TForm33 *e = list->Form33;
+        ProcessEditor *e = list->processEditor;
         e->prepareNew(0, QString());
-        QCOMPARE(e->Tag, 1);
-        QVERIFY(!e->Button1->isEnabled());
-        QVERIFY(!e->ButtonSaveExit->isEnabled());
+        QCOMPARE(e->mode, 1);
+        QVERIFY(!e->addButton->isEnabled());
+        QVERIFY(!e->saveExitButton->isEnabled());
         // nothing typed: nothing to save, nothing asked
-        QCOMPARE(e->saveHeader(), TForm33::Save::Nothing);
+        QCOMPARE(e->saveHeader(), ProcessEditor::Save::Nothing);
         QVERIFY(sh->questions.isEmpty());
         // a name without product and source
-        e->EditCaption->setText(QStringLiteral("Новый ТП"));
-        QCOMPARE(e->saveHeader(), TForm33::Save::Failed);
+        e->captionBox->setText(QStringLiteral("Новый ТП"));
+        QCOMPARE(e->saveHeader(), ProcessEditor::Save::Failed);
         QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены."));
         // "Сохранить и выйти" after a refusal keeps the window and the typed name
         e->show();
-        e->SaveExitButtonClick();
+        e->saveAndExit();
         QVERIFY(e->isVisible());
-        QCOMPARE(e->EditCaption->text(), QStringLiteral("Новый ТП"));
+        QCOMPARE(e->captionBox->text(), QStringLiteral("Новый ТП"));
         // first save inserts, takes this insert's id and switches to mode 0
         e->ii_id = 10;
-        e->EditProduct->setText(QStringLiteral("Стеллаж СТ-1 2000x1000x500"));
+        e->productBox->setText(QStringLiteral("Стеллаж СТ-1 2000x1000x500"));
         e->gds_id = 8;
-        e->EditSource->setText(QStringLiteral("Стойка стеллажа 2000"));
+        e->sourceBox->setText(QStringLiteral("Стойка стеллажа 2000"));
         sh->answers << true;
-        QCOMPARE(e->saveHeader(), TForm33::Save::Saved);
+        QCOMPARE(e->saveHeader(), ProcessEditor::Save::Saved);
         QCOMPARE(sh->questions.last().caption, QStringLiteral("Сохраннение"));
         const qint64 id = db->scalar(QStringLiteral("select max(id) from mnf_proc_tech.proc_tech")).toLongLong();
         QCOMPARE(e->pt_id, id);
-        QCOMPARE(e->Tag, 0);
-        QCOMPARE(e->Header->title(), QStringLiteral("Техпроцесс № %1").arg(id));
-        QVERIFY(e->Button1->isEnabled());
+        QCOMPARE(e->mode, 0);
+        QCOMPARE(e->headerGroup->title(), QStringLiteral("Техпроцесс № %1").arg(id));
+        QVERIFY(e->addButton->isEnabled());
         // unchanged: writes nothing, asks nothing
         const int asked = int(sh->questions.size());
-        QCOMPARE(e->saveHeader(), TForm33::Save::Nothing);
+        QCOMPARE(e->saveHeader(), ProcessEditor::Save::Nothing);
         QCOMPARE(int(sh->questions.size()), asked);
         e->reject();
     }
@@ -417,12 +417,12 @@ private slots:
     void sameNamedProductsAreToldApart()
     {
         db->exec(QStringLiteral("insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm) values (20, 'Стойка стеллажа 2000', 1, 4)"));
-        TForm33 *e = editProcess(1);
+        ProcessEditor *e = editProcess(1);
         QCOMPARE(e->ii_id, qint64(8));
         e->ii_id = 20;  // picked: the other item with the same name
-        e->EditProduct->setText(QStringLiteral("Стойка стеллажа 2000"));
+        e->productBox->setText(QStringLiteral("Стойка стеллажа 2000"));
         sh->answers << true;
-        QCOMPARE(e->saveHeader(), TForm33::Save::Saved);
+        QCOMPARE(e->saveHeader(), ProcessEditor::Save::Saved);
         QCOMPARE(one(QStringLiteral("select id_inventory_items from mnf_proc_tech.proc_tech where id=1")), QStringLiteral("20"));
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=1 and id_inventory_items=20")), 3);
         e->reject();
@@ -433,8 +433,8 @@ private slots:
         dm().proc_tech.open();
         QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), 1));
         QCOMPARE(dm().proc_tech.asDecimalText(QStringLiteral("full_price")), QStringLiteral("39.5"));
-        TForm33 *e = editProcess(1);
-        QCOMPARE(e->EditTotal->text(), QStringLiteral("39,5"));
+        ProcessEditor *e = editProcess(1);
+        QCOMPARE(e->totalBox->text(), QStringLiteral("39,5"));
         // a process without operations is listed with price 0
         db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (7, 9, 'Пустой', 1)"));
         dm().proc_tech.reopen();
@@ -443,7 +443,7 @@ private slots:
         e->reject();
         // a new process, no operation yet: its total is 0, not empty
         e->prepareNew(0, QString());
-        QCOMPARE(e->EditTotal->text(), QStringLiteral("0"));
+        QCOMPARE(e->totalBox->text(), QStringLiteral("0"));
     }
 
     // A process stays while production refers to it: the order lines that name its product and
@@ -488,12 +488,12 @@ private slots:
             bySql = e.text();
         }
         QCOMPARE(!bySql.isEmpty(), !message.isEmpty());
-        TForm4 *list = w<TForm4>();
+        ProcessesWindow *list = w<ProcessesWindow>();
         list->manageRows();
         dm().proc_tech.reopen();
         QVERIFY(dm().proc_tech.locate(QStringLiteral("id"), process));
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить строку (будет удалена вся спецификация ТП)?"));
         if (message.isEmpty()) {
             QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
@@ -528,20 +528,20 @@ private slots:
         QFETCH(int, source);
         QFETCH(QString, caption);
         QFETCH(QString, message);
-        TForm33 *e = editProcess(4);
+        ProcessEditor *e = editProcess(4);
         if (product) {
             e->ii_id = product;
-            e->EditProduct->setText(QStringLiteral("Секция ограждения 2500x1500"));
+            e->productBox->setText(QStringLiteral("Секция ограждения 2500x1500"));
         }
         if (source) {
             e->gds_id = source;
-            e->EditSource->setText(QStringLiteral("Другой ТМЦ"));
+            e->sourceBox->setText(QStringLiteral("Другой ТМЦ"));
         }
         if (!caption.isEmpty())
-            e->EditCaption->setText(caption);
+            e->captionBox->setText(caption);
         sh->answers << true;
         e->show();
-        e->SaveButtonClick();
+        e->save();
         QCOMPARE(sh->lastText(), message);
         QCOMPARE(one(QStringLiteral("select id_inventory_items||'/'||id_gds||'/'||s_caption from mnf_proc_tech.proc_tech where id=4")),
                  message.isEmpty() ? QStringLiteral("11/4/") + caption : QStringLiteral("11/4/Ворота: сварка каркаса"));
@@ -566,12 +566,12 @@ private slots:
         QFETCH(QString, left);
         QFETCH(QString, message);
         db->exec(QStringLiteral("delete from mnf_operation.operation where id_proc_tech=%1 and id not in (%2)").arg(process).arg(left));
-        TForm33 *e = editProcess(process);
+        ProcessEditor *e = editProcess(process);
         Dataset &ops = dm().operation;
         ops.setCurrentRow(ops.recordCount() - 1);
         sh->answers << true;
         e->show();
-        e->Button3Click();
+        e->deleteOperation();
         QCOMPARE(sh->lastText(), message);
         const int n = int(left.split(QLatin1Char(',')).size());
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=%1").arg(process)),
@@ -588,7 +588,7 @@ private slots:
         QString failure;
         {
             testenv::LockHolder first(db->name(), QStringLiteral("delete from mnf_operation.operation where id=10"));
-            std::thread second = testenv::workstation(db->name(), [](TDataModule6 &m) {
+            std::thread second = testenv::workstation(db->name(), [](DataModule &m) {
                 m.transaction([&] { m.execute(sql::Sql("delete from mnf_operation.operation where id=") << sql::key(11)); });
             }, &failure);
             QThread::msleep(600);
@@ -616,14 +616,14 @@ private slots:
         db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (9, 9, 'Новый', 1)"));
         for (const QString &n : numbers.split(QLatin1Char(','), Qt::SkipEmptyParts))
             db->exec(QStringLiteral("insert into mnf_operation.operation(id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) values (1, 1, 1, 9, 9, %1)").arg(n));
-        TForm33 *e = editProcess(9);
-        inside<TForm10>([&](TForm10 *o) {
-            QCOMPARE(o->Edit1->text(), proposed);
-            QVERIFY(o->Edit2->text().isEmpty());
+        ProcessEditor *e = editProcess(9);
+        inside<OperationEditor>([&](OperationEditor *o) {
+            QCOMPARE(o->numberBox->text(), proposed);
+            QVERIFY(o->typeBox->text().isEmpty());
             QCOMPARE(o->type_id, qint64(0));  // no type carried over from the last use
-            QVERIFY(o->cb_operation_state->keyValue().isNull());
+            QVERIFY(o->resultBox->keyValue().isNull());
         });
-        e->Button1Click();
+        e->addOperation();
         e->reject();
     }
 
@@ -651,30 +651,30 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, price);
         QFETCH(QString, outcome);
-        TForm33 *e = editProcess(1);  // operations 1, 2, 3 priced 12.5, 18, 9
+        ProcessEditor *e = editProcess(1);  // operations 1, 2, 3 priced 12.5, 18, 9
         const bool stored = outcome.at(0).isDigit();
-        inside<TForm10>([&](TForm10 *o) {
-            o->Edit1->setText(number);
+        inside<OperationEditor>([&](OperationEditor *o) {
+            o->numberBox->setText(number);
             if (type) {
-                inside<TForm8>([](TForm8 *types) {
+                inside<OperationTypesWindow>([](OperationTypesWindow *types) {
                     QVERIFY(types->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Сварка")));
-                    types->DBGridEh1DblClick();
+                    types->openRow();
                 });
-                o->Button4Click();
-                QCOMPARE(o->Edit2->text(), QStringLiteral("Сварка"));
+                o->chooseType();
+                QCOMPARE(o->typeBox->text(), QStringLiteral("Сварка"));
             }
-            o->cb_operation_state->setKeyValue(result < 0 ? QVariant() : QVariant(result));
-            o->Edit3->setText(price);
-            o->Button1Click();
+            o->resultBox->setKeyValue(result < 0 ? QVariant() : QVariant(result));
+            o->priceBox->setText(price);
+            o->save();
             QCOMPARE(o->isVisible(), !stored);
         });
-        e->Button1Click();
+        e->addOperation();
         if (stored) {
             QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
             QCOMPARE(one(QStringLiteral("select price||'|'||id_state||'|'||id_inventory_items from mnf_operation.operation where id_proc_tech=1 and orderby=4")),
                      outcome + QStringLiteral("|%1|8").arg(result));
             QCOMPARE(dm().operation.recordCount(), 4);
-            QVERIFY(e->EditTotal->text().startsWith(price.isEmpty() ? QStringLiteral("39,5") : QStringLiteral("52")));
+            QVERIFY(e->totalBox->text().startsWith(price.isEmpty() ? QStringLiteral("39,5") : QStringLiteral("52")));
         } else {
             QCOMPARE(sh->lastText(), outcome);
             QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation where id_proc_tech=1")), 3);

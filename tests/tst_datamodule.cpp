@@ -14,7 +14,7 @@ class TestDataModule : public QObject {
     std::unique_ptr<TestDb> db;
     std::unique_ptr<ScriptedShell> sh;
 
-    TDataModule6 &dm() { return db->dm(); }
+    DataModule &dm() { return db->dm(); }
 
     // Twelve contractors with captions chosen for prefix, case and Cyrillic cases.
     void seedContractors()
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(ids, (QStringList{"1", "3", "5", "2", "4", "6"}));
         ii.close();
         ii.setSort(QString());
-        ii.setSql(TDataModule6::inventoryItemsSql());
+        ii.setSql(DataModule::inventoryItemsSql());
     }
 
     void datesSortAsDates()
@@ -370,7 +370,7 @@ private slots:
 
     void refusedConnectionKeepsClientRunning()
     {
-        TDataModule6 other(nullptr, QStringLiteral("refused"));
+        DataModule other(nullptr, QStringLiteral("refused"));
         QVERIFY(!other.openConnection(testenv::connString(db->name(), QStringLiteral("sys"), QStringLiteral("wrong"))));
         QVERIFY(!other.lastConnectError().isEmpty());
         QVERIFY(!guarded(nullptr, [&] { other.jur_person.open(); }));

@@ -7,7 +7,7 @@
 #include "directories/operation_types.h"
 #include "directories/positions.h"
 #include "directories/roles.h"
-#include "directories/staff.h"
+#include "directories/employees.h"
 #include "drive.h"
 #include "appfixture.h"
 #include "scriptedshell.h"
@@ -28,10 +28,10 @@ class TestDirectories : public QObject, public AppFixture {
 
     void openList(ListForm *w, Dataset &ds)
     {
-        w->Tag = 0;
+        w->mode = 0;
         ds.close();
         ds.open();
-        w->EditSearch->clear();
+        w->searchBox->clear();
     }
 
     void seedContractors()
@@ -54,65 +54,65 @@ private slots:
     void addChangeAndAddAgain()
     {
         seedContractors();
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list, dm().jur_person);
-        inside<TForm14>([list](TForm14 *e) {
-            QCOMPARE(e->Tag, int(TForm14::ModeAdd));
-            QVERIFY(e->Edit1->text().isEmpty());
-            QCOMPARE(e->focusWidget(), e->Edit2);  // typing goes into the first box
+        inside<ContractorEditor>([list](ContractorEditor *e) {
+            QCOMPARE(e->mode, int(ContractorEditor::ModeAdd));
+            QVERIFY(e->fullNameBox->text().isEmpty());
+            QCOMPARE(e->focusWidget(), e->nameBox);  // typing goes into the first box
             QCOMPARE(e->parentWidget(), static_cast<QWidget *>(list));  // over the window that opened it
-            e->Edit2->setText(QStringLiteral("O'Neil"));
-            e->Edit1->setText(QStringLiteral("O'Neil & Sons \\ Ltd"));
-            e->Edit3->setText(QStringLiteral("7701"));
-            e->Edit4->setText(QStringLiteral("1027"));
-            e->Button1Click();
+            e->nameBox->setText(QStringLiteral("O'Neil"));
+            e->fullNameBox->setText(QStringLiteral("O'Neil & Sons \\ Ltd"));
+            e->innBox->setText(QStringLiteral("7701"));
+            e->ogrnBox->setText(QStringLiteral("1027"));
+            e->save();
             QCOMPARE(e->result(), int(QDialog::Accepted));
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(one(QStringLiteral("select s_full_caption||'|'||s_ogrn||'|'||s_inn from cmn_contractor.jur_person where s_caption='O''Neil'")),
                  QStringLiteral("O'Neil & Sons \\ Ltd|1027|7701"));
         QCOMPARE(dm().jur_person.recordCount(), 6);  // reopened
         // change the third row and come back to it
         dm().jur_person.setRecNo(3);
         const QString id = dm().jur_person.asString(QStringLiteral("id"));
-        inside<TForm14>([](TForm14 *e) {
-            QCOMPARE(e->Tag, int(TForm14::ModeChange));
-            e->Edit1->setText(e->Edit1->text() + QStringLiteral(" (изм.)"));
-            e->Button1Click();
+        inside<ContractorEditor>([](ContractorEditor *e) {
+            QCOMPARE(e->mode, int(ContractorEditor::ModeChange));
+            e->fullNameBox->setText(e->fullNameBox->text() + QStringLiteral(" (изм.)"));
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(dm().jur_person.recNo(), 3);
         QVERIFY(one(QStringLiteral("select s_full_caption from cmn_contractor.jur_person where id=") + id).endsWith(QStringLiteral(" (изм.)")));
         // "Добавить" after "Изменить" still inserts
-        inside<TForm14>([](TForm14 *e) {
-            e->Edit1->setText(QStringLiteral("Новый"));
-            e->Button1Click();
+        inside<ContractorEditor>([](ContractorEditor *e) {
+            e->fullNameBox->setText(QStringLiteral("Новый"));
+            e->save();
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person")), 7);
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where s_full_caption like '%(изм.)'")), 1);
         // the edit window loads the saved apostrophe back exactly
         QVERIFY(dm().jur_person.locate(QStringLiteral("s_caption"), QStringLiteral("O'Neil")));
-        inside<TForm14>([](TForm14 *e) { QCOMPARE(e->Edit1->text(), QStringLiteral("O'Neil & Sons \\ Ltd")); });
-        list->DBGridEh1DblClick();
+        inside<ContractorEditor>([](ContractorEditor *e) { QCOMPARE(e->fullNameBox->text(), QStringLiteral("O'Neil & Sons \\ Ltd")); });
+        list->openRow();
         QVERIFY(sh->messages.isEmpty());
     }
 
     void requiredFieldAndCancel()
     {
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list, dm().jur_person);
-        inside<TForm14>([this](TForm14 *e) {
-            e->Edit2->setText(QStringLiteral("Только краткое"));
-            e->Edit1->setText(QStringLiteral("   "));
-            e->Button1Click();
+        inside<ContractorEditor>([this](ContractorEditor *e) {
+            e->nameBox->setText(QStringLiteral("Только краткое"));
+            e->fullNameBox->setText(QStringLiteral("   "));
+            e->save();
             QCOMPARE(sh->messages.size(), 1);
             QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
             QCOMPARE(sh->messages.first().text, QStringLiteral("Все поля должны быть заполнены!"));
             QVERIFY(e->result() != QDialog::Accepted);  // stays open
-            e->Button2->click();                        // "Отмена" discards
+            e->cancelButton->click();                        // "Отмена" discards
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person")), 1);
     }
 
@@ -121,11 +121,11 @@ private slots:
         seedContractors();
         db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption) values (1,'x');"
                                 "insert into mnf_app.app_doc(id_jur_person, id_person) select id, 1 from cmn_contractor.jur_person where s_caption='Бета'"));
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list, dm().jur_person);
         dm().jur_person.setRecNo(4);
         sh->answers << false;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->questions.last().caption, QStringLiteral("Удаление"));
         QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить строку?"));
         QCOMPARE(dm().jur_person.recordCount(), 5);
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(dm().jur_person.locate(QStringLiteral("s_caption"), QStringLiteral("Бета")));
         const int row = dm().jur_person.recNo();
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().contains(QStringLiteral("app_doc")), qPrintable(sh->lastText()));
         QCOMPARE(dm().jur_person.recordCount(), 5);
@@ -142,7 +142,7 @@ private slots:
         // Yes on the last row: deleted, and the list stays on the new last row
         dm().jur_person.last();
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(dm().jur_person.recordCount(), 4);
         QCOMPARE(dm().jur_person.recNo(), 4);
     }
@@ -150,30 +150,30 @@ private slots:
     void searchByShortNameWhileFullNamesShow()
     {
         seedContractors();
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list, dm().jur_person);
-        typeText(list->EditSearch, QStringLiteral("Ве"));
+        typeText(list->searchBox, QStringLiteral("Ве"));
         QCOMPARE(dm().jur_person.recordCount(), 1);
-        QCOMPARE(list->DBGridEh1->model()->index(0, 0).data().toString(), QStringLiteral("Вега Лтд"));
-        list->EditSearch->clear();
+        QCOMPARE(list->listGrid->model()->index(0, 0).data().toString(), QStringLiteral("Вега Лтд"));
+        list->searchBox->clear();
         QCOMPARE(dm().jur_person.recordCount(), 5);
         QCOMPARE(dm().jur_person.asString(QStringLiteral("s_caption")), QStringLiteral("Вега"));  // still on its row
         dm().jur_person.first();
-        QTest::keyClick(list->EditSearch, Qt::Key_Down);
-        QTest::keyClick(list->EditSearch, Qt::Key_Down);
+        QTest::keyClick(list->searchBox, Qt::Key_Down);
+        QTest::keyClick(list->searchBox, Qt::Key_Down);
         QCOMPARE(dm().jur_person.recNo(), 3);
     }
 
     void contractorsKeepUntrimmedValues()
     {
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list, dm().jur_person);
-        inside<TForm14>([](TForm14 *e) {
-            e->Edit2->setText(QStringLiteral("  Пробел "));
-            e->Edit1->setText(QStringLiteral(" Полное "));
-            e->Button1Click();
+        inside<ContractorEditor>([](ContractorEditor *e) {
+            e->nameBox->setText(QStringLiteral("  Пробел "));
+            e->fullNameBox->setText(QStringLiteral(" Полное "));
+            e->save();
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(one(QStringLiteral("select '['||s_caption||']['||s_full_caption||']' from cmn_contractor.jur_person where id<>1")),
                  QStringLiteral("[  Пробел ][ Полное ]"));
     }
@@ -220,11 +220,11 @@ private slots:
         sh->modals << [&](QDialog *d) {
             auto *l = qobject_cast<ListForm *>(d);
             parentInside = d->parentWidget();
-            buttonInside = l->Button2->text();
+            buttonInside = l->changeButton->text();
             openInside = l->dataset().isOpen();
             if (!filter.isEmpty())
-                typeText(l->EditSearch, filter);
-            l->DBGridEh1DblClick();
+                typeText(l->searchBox, filter);
+            l->openRow();
             return d->result();
         };
         const PickResult r = picker->pick(&opener, mode);
@@ -240,7 +240,7 @@ private slots:
         // the list is as it was: closed, in its menu mode
         auto *l = dynamic_cast<ListForm *>(picker);
         QVERIFY(!l->dataset().isOpen());
-        QCOMPARE(l->Tag, 0);
+        QCOMPARE(l->mode, 0);
         QVERIFY(sh->messages.isEmpty());
     }
 
@@ -258,19 +258,19 @@ private slots:
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех');"
                                 "insert into adm_role.roles(id, s_caption, b_active) values (1,'Рабочий',false);"
                                 "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1)"));
-        TForm5 *list = w<TForm5>();
+        EmployeesWindow *list = w<EmployeesWindow>();
         openList(list, dm().workers);
-        inside<TForm2>([&](TForm2 *e) {
+        inside<EmployeeEditor>([&](EmployeeEditor *e) {
             QCOMPARE(e->windowTitle(), QStringLiteral("Заведение данных нового работника"));
-            e->Edit1->setText(missing == 1 ? QStringLiteral(" ") : QStringLiteral("  Петров "));
-            e->Edit2->setText(missing == 2 ? QString() : QStringLiteral(" Пётр"));
-            e->Edit3->setText(missing == 3 ? QString() : QStringLiteral("Петрович  "));
-            e->LCB_department->setKeyValue(missing == 4 ? QVariant() : QVariant(1));
-            e->LCB_staffpos->setKeyValue(missing == 5 ? QVariant() : QVariant(1));
-            e->LCB_roles->setKeyValue(missing == 6 ? QVariant() : QVariant(1));  // inactive roles offered too
-            e->Button1Click();
+            e->surnameBox->setText(missing == 1 ? QStringLiteral(" ") : QStringLiteral("  Петров "));
+            e->firstNameBox->setText(missing == 2 ? QString() : QStringLiteral(" Пётр"));
+            e->patronymicBox->setText(missing == 3 ? QString() : QStringLiteral("Петрович  "));
+            e->departmentBox->setKeyValue(missing == 4 ? QVariant() : QVariant(1));
+            e->positionBox->setKeyValue(missing == 5 ? QVariant() : QVariant(1));
+            e->roleBox->setKeyValue(missing == 6 ? QVariant() : QVariant(1));  // inactive roles offered too
+            e->save();
         });
-        list->Button1Click();
+        list->addRow();
         if (missing) {
             QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
             QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.person")), 0);
@@ -289,34 +289,34 @@ private slots:
                                 "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Слесарь',1),(2,'Мастер',1);"
                                 "insert into cmn_contractor.person(s_caption, s_second_name, s_first_name, s_third_name, id_staffpos, id_department, id_role) values "
                                 "('А А А','А','А','А',1,1,1),('Б Б Б','Б','Б','Б',1,1,1),('В В В','В','В','В',1,1,1)"));
-        TForm5 *list = w<TForm5>();
+        EmployeesWindow *list = w<EmployeesWindow>();
         openList(list, dm().workers);
         dm().workers.setRecNo(2);
-        inside<TForm2>([](TForm2 *e) {
+        inside<EmployeeEditor>([](EmployeeEditor *e) {
             QCOMPARE(e->windowTitle(), QStringLiteral("Изменение данных работника"));
-            QCOMPARE(e->Edit1->text(), QStringLiteral("Б"));
-            QCOMPARE(e->LCB_staffpos->currentText(), QStringLiteral("Слесарь"));
-            e->Edit1->setText(QStringLiteral("Бе"));
-            e->LCB_staffpos->setKeyValue(2);
-            e->LCB_department->setKeyValue(2);
-            e->LCB_roles->setKeyValue(2);
-            e->Button1Click();
+            QCOMPARE(e->surnameBox->text(), QStringLiteral("Б"));
+            QCOMPARE(e->positionBox->currentText(), QStringLiteral("Слесарь"));
+            e->surnameBox->setText(QStringLiteral("Бе"));
+            e->positionBox->setKeyValue(2);
+            e->departmentBox->setKeyValue(2);
+            e->roleBox->setKeyValue(2);
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(dm().workers.recNo(), 2);
         QCOMPARE(dm().workers.asString(QStringLiteral("s_caption")), QStringLiteral("Бе Б Б"));
         QCOMPARE(dm().workers.asString(QStringLiteral("s_staffpos")), QStringLiteral("Мастер"));
         // "Добавить" after a change: the lookups still show the previous choice
-        inside<TForm2>([](TForm2 *e) {
-            QVERIFY(e->Edit1->text().isEmpty());
-            QCOMPARE(e->LCB_staffpos->keyId(), 2);
-            QCOMPARE(e->LCB_department->keyId(), 2);
-            QCOMPARE(e->LCB_roles->keyId(), 2);
+        inside<EmployeeEditor>([](EmployeeEditor *e) {
+            QVERIFY(e->surnameBox->text().isEmpty());
+            QCOMPARE(e->positionBox->keyId(), 2);
+            QCOMPARE(e->departmentBox->keyId(), 2);
+            QCOMPARE(e->roleBox->keyId(), 2);
         });
-        list->Button1Click();
+        list->addRow();
         // delete with its own question
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить работника?"));
         QCOMPARE(dm().workers.recordCount(), 2);
     }
@@ -336,57 +336,57 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, name);
-        TForm30 *list = w<TForm30>();
+        DepartmentsWindow *list = w<DepartmentsWindow>();
         openList(list, dm().department);
-        inside<TForm31>([&](TForm31 *e) {
-            QVERIFY(!e->CheckBox1->isChecked());
-            QVERIFY(!e->type_combo->isEnabled());
-            e->Edit1->setText(QStringLiteral("Новое"));
+        inside<DepartmentEditor>([&](DepartmentEditor *e) {
+            QVERIFY(!e->warehouseCheck->isChecked());
+            QVERIFY(!e->typeBox->isEnabled());
+            e->nameBox->setText(QStringLiteral("Новое"));
             if (code >= 0) {
-                e->CheckBox1->click();
-                QCOMPARE(e->type_combo->currentIndex(), 0);  // checking selects "Склад ГП"
-                QVERIFY(e->type_combo->isEnabled());
-                e->type_combo->setCurrentIndex(code);
+                e->warehouseCheck->click();
+                QCOMPARE(e->typeBox->currentIndex(), 0);  // checking selects "Склад ГП"
+                QVERIFY(e->typeBox->isEnabled());
+                e->typeBox->setCurrentIndex(code);
             }
-            e->Button1Click();
+            e->save();
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(one(QStringLiteral("select type||'|'||s_type||'|'||id_parent from cmn_department.department")),
                  QStringLiteral("%1|%2|0").arg(code).arg(name));
         // listed although it has no parent, and read back into the edit window
         QCOMPARE(dm().department.recordCount(), 1);
-        inside<TForm31>([&](TForm31 *e) {
-            QCOMPARE(e->CheckBox1->isChecked(), code >= 0);
-            QCOMPARE(e->type_combo->currentIndex(), code);
-            QCOMPARE(e->type_combo->isEnabled(), code >= 0);
+        inside<DepartmentEditor>([&](DepartmentEditor *e) {
+            QCOMPARE(e->warehouseCheck->isChecked(), code >= 0);
+            QCOMPARE(e->typeBox->currentIndex(), code);
+            QCOMPARE(e->typeBox->isEnabled(), code >= 0);
             if (code >= 0) {  // unchecking turns a warehouse into a plain department
-                e->CheckBox1->click();
-                QCOMPARE(e->type_combo->currentIndex(), -1);
-                e->Button1Click();
+                e->warehouseCheck->click();
+                QCOMPARE(e->typeBox->currentIndex(), -1);
+                e->save();
             }
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(one(QStringLiteral("select type||'|'||s_type from cmn_department.department")), QStringLiteral("-1|"));
     }
 
     void departmentParent()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Завод'),(2,'Цех')"));
-        TForm30 *list = w<TForm30>();
+        DepartmentsWindow *list = w<DepartmentsWindow>();
         openList(list, dm().department);
         QVERIFY(dm().department.locate(QStringLiteral("s_caption"), QStringLiteral("Цех")));
-        inside<TForm31>([](TForm31 *e) {
-            QCOMPARE(e->p_department->keyId(), 0);
-            e->p_department->setKeyValue(1);
-            e->Button1Click();
+        inside<DepartmentEditor>([](DepartmentEditor *e) {
+            QCOMPARE(e->parentBox->keyId(), 0);
+            e->parentBox->setKeyValue(1);
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QVERIFY(dm().department.locate(QStringLiteral("s_caption"), QStringLiteral("Цех")));
         QCOMPARE(dm().department.asString(QStringLiteral("s_parent")), QStringLiteral("Завод"));
         // a department that is still a parent cannot be deleted
         QVERIFY(dm().department.locate(QStringLiteral("s_caption"), QStringLiteral("Завод")));
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(dm().department.recordCount(), 2);
     }
@@ -396,83 +396,83 @@ private slots:
     void positionWithoutDepartmentStaysListed()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех')"));
-        TForm26 *list = w<TForm26>();
+        PositionsWindow *list = w<PositionsWindow>();
         openList(list, dm().staffpos);
-        inside<TForm27>([](TForm27 *e) {
-            QCOMPARE(e->p_department->keyId(), 0);
-            e->Edit1->setText(QStringLiteral(" Сварщик "));
-            e->Edit2->setText(QStringLiteral("MIG/MAG"));
-            e->Button1Click();
+        inside<PositionEditor>([](PositionEditor *e) {
+            QCOMPARE(e->departmentBox->keyId(), 0);
+            e->nameBox->setText(QStringLiteral(" Сварщик "));
+            e->descriptionBox->setText(QStringLiteral("MIG/MAG"));
+            e->save();
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(dm().staffpos.recordCount(), 1);
         QCOMPARE(one(QStringLiteral("select s_caption||'|'||id_department from hrms_staffpos.staffpos")), QStringLiteral("Сварщик|0"));
-        inside<TForm27>([](TForm27 *e) {
-            QCOMPARE(e->Edit1->text(), QStringLiteral("Сварщик"));
-            e->p_department->setKeyValue(1);
-            e->Button1Click();
+        inside<PositionEditor>([](PositionEditor *e) {
+            QCOMPARE(e->nameBox->text(), QStringLiteral("Сварщик"));
+            e->departmentBox->setKeyValue(1);
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(dm().staffpos.asString(QStringLiteral("s_dep")), QStringLiteral("Цех"));
     }
 
     void wheelOverTheEditWindowMovesTheFocusedLookup()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'А-цех'),(2,'Б-цех')"));
-        TForm27 *e = w<TForm27>();
-        e->p_department->openTable();
-        e->p_department->setKeyValue(QVariant());
+        PositionEditor *e = w<PositionEditor>();
+        e->departmentBox->openTable();
+        e->departmentBox->setKeyValue(QVariant());
         auto wheel = [e](int dy) {
             QWheelEvent w(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
             QApplication::sendEvent(e, &w);
         };
         wheel(-120);  // nothing focused: nothing moves
-        QCOMPARE(e->p_department->keyId(), 0);
-        e->p_department->setFocus();
+        QCOMPARE(e->departmentBox->keyId(), 0);
+        e->departmentBox->setFocus();
         wheel(-120);
-        QCOMPARE(e->p_department->currentText(), QStringLiteral("А-цех"));
+        QCOMPARE(e->departmentBox->currentText(), QStringLiteral("А-цех"));
         wheel(-120);
         wheel(-120);  // stays on the last entry
-        QCOMPARE(e->p_department->currentText(), QStringLiteral("Б-цех"));
+        QCOMPARE(e->departmentBox->currentText(), QStringLiteral("Б-цех"));
         wheel(120);
-        QCOMPARE(e->p_department->currentText(), QStringLiteral("А-цех"));
+        QCOMPARE(e->departmentBox->currentText(), QStringLiteral("А-цех"));
         e->reject();
-        QVERIFY(!e->p_department->table()->isOpen());
+        QVERIFY(!e->departmentBox->table()->isOpen());
     }
 
     void nomenclatureKindsAndOperationTypes()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption, type) values (1,'Склад сырья',2)"));
-        TForm28 *kinds = w<TForm28>();
+        NomenclatureKindsWindow *kinds = w<NomenclatureKindsWindow>();
         openList(kinds, dm().nomenclature);
-        inside<TForm29>([](TForm29 *e) {
-            e->Edit1->setText(QStringLiteral("Трубы"));
-            e->p_department->setKeyValue(1);
-            e->Button1Click();
+        inside<NomenclatureKindEditor>([](NomenclatureKindEditor *e) {
+            e->nameBox->setText(QStringLiteral("Трубы"));
+            e->warehouseBox->setKeyValue(1);
+            e->save();
         });
-        kinds->Button1Click();
+        kinds->addRow();
         QCOMPARE(dm().nomenclature.asString(QStringLiteral("s_department")), QStringLiteral("Склад сырья"));
-        QCOMPARE(kinds->DBGridEh1->gridModel()->columns().at(2).button, true);
+        QCOMPARE(kinds->listGrid->gridModel()->columns().at(2).button, true);
 
-        TForm8 *types = w<TForm8>();
+        OperationTypesWindow *types = w<OperationTypesWindow>();
         openList(types, dm().operation_type);
-        inside<TForm9>([](TForm9 *e) {
-            QCOMPARE(e->Tag, int(TForm9::ModeAdd));
-            e->Edit1->setText(QStringLiteral("Гибка"));
-            e->Button1Click();
+        inside<OperationTypeEditor>([](OperationTypeEditor *e) {
+            QCOMPARE(e->mode, int(OperationTypeEditor::ModeAdd));
+            e->nameBox->setText(QStringLiteral("Гибка"));
+            e->save();
         });
-        types->Button1Click();
-        inside<TForm9>([](TForm9 *e) {
-            QCOMPARE(e->Tag, int(TForm9::ModeChange));
-            e->Edit2->setText(QStringLiteral("Листогиб"));
-            e->Button1Click();
+        types->addRow();
+        inside<OperationTypeEditor>([](OperationTypeEditor *e) {
+            QCOMPARE(e->mode, int(OperationTypeEditor::ModeChange));
+            e->descriptionBox->setText(QStringLiteral("Листогиб"));
+            e->save();
         });
-        types->Button2Click();
+        types->changeOrChooseRow();
         QCOMPARE(one(QStringLiteral("select s_caption||'|'||s_description from mnf_operation.operation_type")),
                  QStringLiteral("Гибка|Листогиб"));
         sh->answers << true;
-        types->Button3Click();
+        types->deleteRow();
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_operation.operation_type")), 0);
     }
 
@@ -480,42 +480,42 @@ private slots:
 
     void roleActivityDates()
     {
-        TForm35 *admin = w<TForm35>();
-        admin->Tag = 0;
-        admin->FormActivate();  // opens the roles itself
+        RoleAdministrationWindow *admin = w<RoleAdministrationWindow>();
+        admin->mode = 0;
+        admin->windowActivated();  // opens the roles itself
         QVERIFY(dm().role.isOpen());
-        admin->Button2Click();  // on an empty list: nothing
+        admin->changeOrChooseRow();  // on an empty list: nothing
         QVERIFY(sh->shown.isEmpty());
-        inside<TForm58>([](TForm58 *e) {
-            QVERIFY(e->CheckBox1->isChecked());
-            e->Edit1->setText(QStringLiteral("weld"));
-            e->Edit2->setText(QStringLiteral("Сварщики"));
-            e->Button1Click();
+        inside<RoleEditor>([](RoleEditor *e) {
+            QVERIFY(e->activeCheck->isChecked());
+            e->systemNameBox->setText(QStringLiteral("weld"));
+            e->nameBox->setText(QStringLiteral("Сварщики"));
+            e->save();
         });
-        admin->Button1Click();
+        admin->addRow();
         QCOMPARE(dm().role.asString(QStringLiteral("yesno")), QStringLiteral("+"));
         QCOMPARE(one(QStringLiteral("select (d_begin = current_date)::int||'|'||coalesce(d_end::text,'-')||'|'||b_active::int from adm_role.roles")),
                  QStringLiteral("1|-|1"));
         // deactivate: d_end today, d_begin kept
         db->exec(QStringLiteral("update adm_role.roles set d_begin = '2025-01-01'"));
         dm().role.reopen();     // as a list reads itself after another user's change
-        admin->Button2Click();  // untouched editor: nothing queued, closes without saving
-        inside<TForm58>([](TForm58 *e) {
-            QCOMPARE(e->Edit1->text(), QStringLiteral("weld"));
-            e->CheckBox1->setChecked(false);
-            e->Button1Click();
+        admin->changeOrChooseRow();  // untouched editor: nothing queued, closes without saving
+        inside<RoleEditor>([](RoleEditor *e) {
+            QCOMPARE(e->systemNameBox->text(), QStringLiteral("weld"));
+            e->activeCheck->setChecked(false);
+            e->save();
         });
-        admin->Button2Click();
+        admin->changeOrChooseRow();
         QCOMPARE(one(QStringLiteral("select d_begin||'|'||(d_end = current_date)::int||'|'||b_active::int from adm_role.roles")),
                  QStringLiteral("2025-01-01|1|0"));
         QCOMPARE(dm().role.asString(QStringLiteral("yesno")), QStringLiteral("-"));
         // reactivate: d_begin today, d_end cleared
-        inside<TForm58>([](TForm58 *e) {
-            QVERIFY(!e->CheckBox1->isChecked());
-            e->CheckBox1->setChecked(true);
-            e->Button1Click();
+        inside<RoleEditor>([](RoleEditor *e) {
+            QVERIFY(!e->activeCheck->isChecked());
+            e->activeCheck->setChecked(true);
+            e->save();
         });
-        admin->Button2Click();
+        admin->changeOrChooseRow();
         QCOMPARE(one(QStringLiteral("select (d_begin = current_date)::int||'|'||coalesce(d_end::text,'-') from adm_role.roles")),
                  QStringLiteral("1|-"));
         admin->reject();
@@ -526,25 +526,25 @@ private slots:
     {
         db->exec(QStringLiteral("insert into adm_role.roles(id, s_caption) values (1,'Мастер'),(2,'Пустая');"
                                 "insert into cmn_contractor.person(s_caption, id_role) values ('x',1),('y',1)"));
-        TForm32 *plain = w<TForm32>();
+        RolesWindow *plain = w<RolesWindow>();
         openList(plain, dm().role);
         QVERIFY(dm().role.locate(QStringLiteral("s_caption"), QStringLiteral("Мастер")));
         sh->answers << true;
-        plain->Button3Click();
+        plain->deleteRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().contains(QStringLiteral("назначена работникам (2)")), qPrintable(sh->lastText()));
         QCOMPARE(count(QStringLiteral("select count(*) from adm_role.roles")), 2);
         QVERIFY(dm().role.locate(QStringLiteral("s_caption"), QStringLiteral("Пустая")));
         sh->answers << true;
-        plain->Button3Click();
+        plain->deleteRow();
         QCOMPARE(count(QStringLiteral("select count(*) from adm_role.roles")), 1);
         // the plain list adds through the same editor
-        inside<TForm58>([](TForm58 *e) {
-            e->Edit1->setText(QStringLiteral("n"));
-            e->Edit2->setText(QStringLiteral("Новая"));
-            e->Button1Click();
+        inside<RoleEditor>([](RoleEditor *e) {
+            e->systemNameBox->setText(QStringLiteral("n"));
+            e->nameBox->setText(QStringLiteral("Новая"));
+            e->save();
         });
-        plain->Button1Click();
+        plain->addRow();
         QCOMPARE(sh->messages.size(), 1);  // only the refusal above
         QCOMPARE(dm().role.recordCount(), 2);
     }
@@ -556,14 +556,14 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("dataset");
-        QTest::newRow("departments") << "Подразделения" << "TForm30" << "department";
-        QTest::newRow("staff") << "Персонал" << "TForm5" << "workers";
-        QTest::newRow("positions") << "Должности" << "TForm26" << "staffpos";
-        QTest::newRow("roles") << "Роли" << "TForm32" << "role";
-        QTest::newRow("contractors") << "Контрагенты" << "TForm34" << "jur_person";
-        QTest::newRow("nomenclature kinds") << "Вид номенклатуры" << "TForm28" << "nomenclature";
-        QTest::newRow("operation types") << "Операции" << "TForm8" << "operation_type";
-        QTest::newRow("administration") << "Администрарование" << "TForm35" << "role";
+        QTest::newRow("departments") << "Подразделения" << "DepartmentsWindow" << "department";
+        QTest::newRow("staff") << "Персонал" << "EmployeesWindow" << "workers";
+        QTest::newRow("positions") << "Должности" << "PositionsWindow" << "staffpos";
+        QTest::newRow("roles") << "Роли" << "RolesWindow" << "role";
+        QTest::newRow("contractors") << "Контрагенты" << "ContractorsWindow" << "jur_person";
+        QTest::newRow("nomenclature kinds") << "Вид номенклатуры" << "NomenclatureKindsWindow" << "nomenclature";
+        QTest::newRow("operation types") << "Операции" << "OperationTypesWindow" << "operation_type";
+        QTest::newRow("administration") << "Администрарование" << "RoleAdministrationWindow" << "role";
     }
     void menuEntriesOpenAndCloseTheirDatasets()
     {
@@ -577,7 +577,7 @@ private slots:
         sh->modals << [&](QDialog *d) {
             openInside = ds->isOpen();
             if (auto *l = qobject_cast<ListForm *>(d))
-                tagInside = l->Tag;
+                tagInside = l->mode;
             return int(QDialog::Rejected);
         };
         QAction *a = main->entry(QStringLiteral("Справочники/") + entry);

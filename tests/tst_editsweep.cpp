@@ -63,7 +63,7 @@ class TestEditSweep : public QObject, public AppFixture {
             rows.open();
         }
         if (list)
-            list->Tag = 0;
+            list->mode = 0;
         bool changed = false, opened = !list;
         for (int r = 0; r < qMin(rows.recordCount(), 12) && !(changed && opened); ++r) {
             for (const bool open : {false, true}) {
@@ -86,7 +86,7 @@ class TestEditSweep : public QObject, public AppFixture {
                     return int(QDialog::Rejected);
                 };
                 if (open)
-                    list->DBGridEh1DblClick();
+                    list->openRow();
                 else
                     lister->changeClick();
                 if (sh->modals.size() > queued)
@@ -134,7 +134,7 @@ class TestEditSweep : public QObject, public AppFixture {
             if (!rows.isOpen())
                 rows.open();
             if (list)
-                list->Tag = 0;
+                list->mode = 0;
             const bool last = i == route.steps.size() - 1;
             if (last && before) {
                 before();
@@ -150,7 +150,7 @@ class TestEditSweep : public QObject, public AppFixture {
                 return w->result();
             };
             if (s.open)
-                list->DBGridEh1DblClick();
+                list->openRow();
             else
                 lister->changeClick();
         };
@@ -257,7 +257,7 @@ private slots:
                 failures << r.name() + QStringLiteral(": ") + messagesSince(seen);
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
-        QVERIFY2(exercised.contains(QStringLiteral("TForm7")), qPrintable(exercised.join(QStringLiteral(", "))));
+        QVERIFY2(exercised.contains(QStringLiteral("ItemEditor")), qPrintable(exercised.join(QStringLiteral(", "))));
     }
 
     // Opened and saved unchanged, a row stays as stored (texts kept as typed, blanks and line feeds
@@ -390,44 +390,44 @@ private slots:
         QString stored;
         if (box.startsWith(QLatin1String("item"))) {
             // a raw material ("Материал", key 0) added in the item editor
-            TForm7 *e = w<TForm7>();
+            ItemEditor *e = w<ItemEditor>();
             e->fillForAdd();
-            e->Edit1->setText(QStringLiteral("Проба"));
-            e->cb_operation_state->setKeyValue(0);
-            e->cb_msm->setKeyValue(1);
-            enter(e->Edit2);
-            e->Button1Click();
+            e->nameBox->setText(QStringLiteral("Проба"));
+            e->typeBox->setKeyValue(0);
+            e->unitBox->setKeyValue(1);
+            enter(e->massBox);
+            e->save();
             stored = QStringLiteral("select massa::text from cmn_inventory_items.inventory_items where marka='Проба'");
         } else if (box.startsWith(QLatin1String("order"))) {
             db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person, d_mnf, d_out) values "
                                     "(90, 1, (select min(id) from cmn_contractor.person), current_date, current_date)"));
-            TForm44 *f = w<TForm44>();
-            w<TForm42>()->doc_id = 90;
+            OrderLineEditor *f = w<OrderLineEditor>();
+            w<OrderLinesWindow>()->doc_id = 90;
             f->clearForAdd(90);
             f->ii_id = count(QStringLiteral("select min(id_inventory_items) from mnf_proc_tech.proc_tech"));
             f->gds_id = count(QStringLiteral("select id_gds from mnf_proc_tech.proc_tech where id_inventory_items=%1 "
                                              "order by id limit 1").arg(f->ii_id));
             f->cost_price = QStringLiteral("0");
-            f->Edit2->setText(QStringLiteral("Изделие"));
-            f->Edit3->setText(QStringLiteral("1"));
-            f->Edit1->setText(QStringLiteral("10"));
-            enter(box.endsWith(QLatin1String("price")) ? f->Edit1 : f->Edit3);
-            f->Button1Click();
+            f->productBox->setText(QStringLiteral("Изделие"));
+            f->quantityBox->setText(QStringLiteral("1"));
+            f->priceBox->setText(QStringLiteral("10"));
+            enter(box.endsWith(QLatin1String("price")) ? f->priceBox : f->quantityBox);
+            f->save();
             stored = QStringLiteral("select price::text from mnf_app.app_spec where id_app_doc=90");
         } else {
-            TForm38 *lines = w<TForm38>();
+            ReceiptLinesWindow *lines = w<ReceiptLinesWindow>();
             lines->cur_stock_in = 2;
             lines->spec_in->setParam(QStringLiteral("id_stock_in"), 2);
-            inside<TForm40>([&](TForm40 *f) {
+            inside<ReceiptLineEditor>([&](ReceiptLineEditor *f) {
                 f->item_id = 1;
                 f->msm_id = 1;
-                f->Edit2->setText(QStringLiteral("Лист"));
-                f->Edit3->setText(QStringLiteral("5"));
-                f->Edit4->setText(QStringLiteral("7"));
-                enter(box.endsWith(QLatin1String("price")) ? f->Edit4 : f->Edit3);
-                f->Button1Click();
+                f->itemBox->setText(QStringLiteral("Лист"));
+                f->quantityBox->setText(QStringLiteral("5"));
+                f->priceBox->setText(QStringLiteral("7"));
+                enter(box.endsWith(QLatin1String("price")) ? f->priceBox : f->quantityBox);
+                f->save();
             });
-            lines->Button1Click();
+            lines->addLine();
             stored = QStringLiteral("select price::text from stk_stocks.spec_in where id_stock_in=2 and id_gds=1 and "
                                     "id not in (1,2,3,4,5)");
         }
@@ -444,11 +444,11 @@ private slots:
     void receiptLinePickerOffersNoBlanks()
     {
         QList<int> types;
-        inside<TForm3>([&](TForm3 *l) {
+        inside<ItemsWindow>([&](ItemsWindow *l) {
             for (int r = 0; r < l->dataset().recordCount(); ++r)
                 types << int(values::keyOf(l->dataset().value(r, l->dataset().fieldIndex(QStringLiteral("id_type")))));
         });
-        main->ctx.registry.picker(QString::fromLatin1(pickers::Item))->pick(w<TForm40>(), 4);
+        main->ctx.registry.picker(QString::fromLatin1(pickers::Item))->pick(w<ReceiptLineEditor>(), 4);
         QVERIFY(!types.contains(1));
         for (int t : {0, 2, 3})
             QVERIFY2(types.contains(t), qPrintable(QString::number(t)));

@@ -64,20 +64,20 @@ class TestFinishedGoods : public QObject, public AppFixture {
                        .arg(item));
     }
     // The receipt window of an order, as its list opens it.
-    TForm53 *openOrder(int order = 1)
+    GoodsReceiptLinesWindow *openOrder(int order = 1)
     {
-        TForm51 *list = w<TForm51>();
+        GoodsReceiptOrdersWindow *list = w<GoodsReceiptOrdersWindow>();
         list->stock_in->reopen();
         if (!list->stock_in->locate(QStringLiteral("id"), order))
             qFatal("no order %d", order);
-        TForm53 *f = list->Form53;
+        GoodsReceiptLinesWindow *f = list->linesWindow;
         f->showOrder(*list->stock_in);
         return f;
     }
-    void choose(TForm53 *f, int lineId)
+    void choose(GoodsReceiptLinesWindow *f, int lineId)
     {
         QVERIFY(f->app_spec_in->locate(QStringLiteral("id"), lineId));
-        f->Button1Click();
+        f->toggleLine();
     }
 
 private slots:
@@ -100,30 +100,30 @@ private slots:
         work(1, 200, 3, 0, QStringLiteral("30"));
         work(1, 200, 4, 1, QStringLiteral("20"));
         // the order made in its header window, as "Добавить" of the list does
-        TForm51 *list = w<TForm51>();
+        GoodsReceiptOrdersWindow *list = w<GoodsReceiptOrdersWindow>();
         list->stock_in->reopen();
         list->manageRows();
-        inside<TForm54>([](TForm54 *h) {
-            h->Button1Click();
-            QCOMPARE(h->lcb_stock->count() > 0, true);
-            h->lcb_dep_from->setKeyValue(3);
-            h->lcb_stock->setKeyValue(9);
-            h->Button1Click();
+        inside<GoodsReceiptOrderEditor>([](GoodsReceiptOrderEditor *h) {
+            h->save();
+            QCOMPARE(h->warehouseBox->count() > 0, true);
+            h->departmentBox->setKeyValue(3);
+            h->warehouseBox->setKeyValue(9);
+            h->save();
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(sh->messages.value(0).text, QStringLiteral("Все поля должны быть заполнены!"));
         const int order = list->stock_in->asInt(QStringLiteral("id"));  // the new order is the first row
         QVERIFY(order > 1);
         QCOMPARE(list->stock_in->asString(QStringLiteral("jp_caption")), QStringLiteral("Сборочный участок"));
 
-        TForm53 *f = openOrder(order);
+        GoodsReceiptLinesWindow *f = openOrder(order);
         QVERIFY(f->receiptMode());
         QCOMPARE(f->app_spec_in->asString(QStringLiteral("job_price_s")).toDouble(), 150.0);
         choose(f, 1);
         QCOMPARE(one(QStringLiteral("select accept_stock||'/'||job_price::float8 from mnf_app.app_spec where id=1")), QStringLiteral("1/150"));
         QCOMPARE(f->app_spec_in->asString(QStringLiteral("plus")), QStringLiteral("+"));
         f->show();
-        f->Button3Click();
+        f->receiveChosen();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY(!f->isVisible());
         QCOMPARE(stockRows(), QStringLiteral("9:8@107.5/43.75/63.75"));
@@ -137,14 +137,14 @@ private slots:
         // filled once: the order now only shows its line, and cannot be deleted
         f = openOrder(order);
         QVERIFY(!f->receiptMode());
-        QVERIFY(f->Button3->isHidden() && f->DBGridEh2->isHidden());
+        QVERIFY(f->saveButton->isHidden() && f->candidatesGrid->isHidden());
         QCOMPARE(f->spec_in->asString(QStringLiteral("one_price")).toDouble(), 120.0);
         QCOMPARE(f->spec_in->asInt(QStringLiteral("id_app_doc")), 1);
         QVERIFY(list->stock_in->locate(QStringLiteral("id"), order));
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->lastText(), QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
         // the finished-goods stock window shows the shares
-        TForm50 *goods = w<TForm50>();
+        FinishedGoodsWindow *goods = w<FinishedGoodsWindow>();
         goods->stock->reopen();
         QCOMPARE(goods->stock->asString(QStringLiteral("ii_caption")), QStringLiteral("Стеллаж СТ-1"));
         QCOMPARE(goods->stock->asDouble(QStringLiteral("job_price")), 43.75);
@@ -168,12 +168,12 @@ private slots:
         line(2, 2, 200, QStringLiteral("2"), QStringLiteral("100"), 0);  // no paint
         work(2, 200, 2, 0, QStringLiteral("25"));
         line(3, 3, 200, QStringLiteral("1"), QStringLiteral("50"), 300, 2);  // still in work
-        TForm53 *f = openOrder();
+        GoodsReceiptLinesWindow *f = openOrder();
         QCOMPARE(f->app_spec_in->recordCount(), 2);
         QVERIFY(f->app_spec_in->locate(QStringLiteral("id"), 2));
         QVERIFY(f->app_spec_in->isNull(QStringLiteral("ral_s_caption")));
         if (all) {
-            f->Button2Click();
+            f->chooseAll();
         } else {
             choose(f, 1);
             choose(f, 2);
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(one(QStringLiteral("select string_agg(id||':'||accept_stock||'/'||job_price::float8, ' ' order by id) from "
                                     "mnf_app.app_spec")), QStringLiteral("1:1/150 2:1/50 3:0/0"));
         f->show();
-        f->Button3Click();
+        f->receiveChosen();
         // (5·100 + 360 + 150) / 10 = 101; labour (200 + 150 + 50) / 10 = 40; materials (300 + 210 + 100) / 10 = 61
         QCOMPARE(stockRows(), QStringLiteral("9:10@101/40/61"));
         QCOMPARE(one(QStringLiteral("select string_agg(id||':'||accept_stock, ' ' order by id) from mnf_app.app_spec")),
@@ -194,13 +194,13 @@ private slots:
         line(1, 1, 200, QStringLiteral("3"), QStringLiteral("210"));
         work(1, 200, 3, 0, QStringLiteral("50"));
         line(2, 2, 201, QStringLiteral("1"), QStringLiteral("40"));
-        TForm53 *f = openOrder();
+        GoodsReceiptLinesWindow *f = openOrder();
         choose(f, 1);
         choose(f, 2);
         choose(f, 1);
         QCOMPARE(one(QStringLiteral("select accept_stock||'/'||job_price::float8 from mnf_app.app_spec where id=1")), QStringLiteral("0/0"));
         f->show();
-        f->Button3Click();
+        f->receiveChosen();
         QCOMPARE(stockRows(200), QString());
         QCOMPARE(stockRows(201), QStringLiteral("9:1@40/0/40"));  // first receipt: the line's cost per piece
     }
@@ -220,10 +220,10 @@ private slots:
         QFETCH(QString, gds);
         QFETCH(QString, cost);
         line(1, 1, 200, QStringLiteral("8"), gds);
-        TForm53 *f = openOrder();
+        GoodsReceiptLinesWindow *f = openOrder();
         choose(f, 1);
         f->show();
-        f->Button3Click();
+        f->receiveChosen();
         QCOMPARE(stockRows(), QStringLiteral("9:8@%1/0/%1").arg(cost));
     }
 
@@ -233,10 +233,10 @@ private slots:
     {
         line(1, 1, 200, QStringLiteral("0"), QStringLiteral("10"), 300, 3, QStringLiteral("2"));
         line(2, 2, 201, QStringLiteral("1"), QStringLiteral("40"));
-        TForm53 *f = openOrder();
-        f->Button2Click();
+        GoodsReceiptLinesWindow *f = openOrder();
+        f->chooseAll();
         f->show();
-        f->Button3Click();
+        f->receiveChosen();
         QCOMPARE(sh->lastText(), QStringLiteral("Принято строк: 1.\nНе приняты строки с количеством 0: Стеллаж СТ-1."));
         QCOMPARE(one(QStringLiteral("select string_agg(id||':'||accept_stock, ' ' order by id) from mnf_app.app_spec")),
                  QStringLiteral("1:1 2:2"));
@@ -262,8 +262,8 @@ private slots:
         goodsreceipt::Outcome o1{}, o2{};
         QString f1, f2;
         testenv::race(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=1 for update"),
-                      [&](TDataModule6 &m) { o1 = goodsreceipt::receiveLine(m, 1, 1); },
-                      [&](TDataModule6 &m) { o2 = goodsreceipt::receiveLine(m, 1, 1); }, &f1, &f2);
+                      [&](DataModule &m) { o1 = goodsreceipt::receiveLine(m, 1, 1); },
+                      [&](DataModule &m) { o2 = goodsreceipt::receiveLine(m, 1, 1); }, &f1, &f2);
         QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));
         QCOMPARE(int(o1 == goodsreceipt::Outcome::Received) + int(o2 == goodsreceipt::Outcome::Received), 1);
         QCOMPARE(int(o1 == goodsreceipt::Outcome::TakenElsewhere) + int(o2 == goodsreceipt::Outcome::TakenElsewhere), 1);
@@ -274,8 +274,8 @@ private slots:
         line(3, 3, 200, QStringLiteral("2"), QStringLiteral("300"));
         goodsreceipt::chooseAll(dm());
         testenv::race(db->name(), QStringLiteral("select id from cmn_inventory_items.inventory_items where id=200 for update"),
-                      [&](TDataModule6 &m) { goodsreceipt::receiveLine(m, 1, 2); },
-                      [&](TDataModule6 &m) { goodsreceipt::receiveLine(m, 2, 3); }, &f1, &f2);
+                      [&](DataModule &m) { goodsreceipt::receiveLine(m, 1, 2); },
+                      [&](DataModule &m) { goodsreceipt::receiveLine(m, 2, 3); }, &f1, &f2);
         QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));
         // 8 at 107.5/43.75/63.75 plus two lines of materials 100 and 300 without labour, whichever
         // went first: (860 + 400) / 12 = 105, 350 / 12 = 29.17, (510 + 400) / 12 = 75.83
@@ -289,17 +289,17 @@ private slots:
         line(1, 1, 200, QStringLiteral("3"), QStringLiteral("210"));
         line(2, 2, 201, QStringLiteral("1"), QStringLiteral("40"));
         line(3, 3, 200, QStringLiteral("1"), QStringLiteral("10"));
-        TForm53 *f = openOrder();
+        GoodsReceiptLinesWindow *f = openOrder();
         choose(f, 1);
         choose(f, 3);
         QString failure;
-        testenv::workstation(db->name(), [](TDataModule6 &m) {
+        testenv::workstation(db->name(), [](DataModule &m) {
             goodsreceipt::toggle(m, 2, 0);  // chosen there
             goodsreceipt::toggle(m, 3, 1);  // unchosen there
         }, &failure).join();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         f->show();
-        f->Button3Click();
+        f->receiveChosen();
         QCOMPARE(sh->lastText(), QStringLiteral("Принято строк: 1.\nНе приняты строки, которые уже принял или изменил другой "
                                                 "пользователь: Стеллаж СТ-1."));
         QCOMPARE(one(QStringLiteral("select string_agg(id||':'||accept_stock, ' ' order by id) from mnf_app.app_spec")),
@@ -325,34 +325,34 @@ private slots:
         line(3, 3, 200, QStringLiteral("6"), QStringLiteral("0"), 300, 3, QStringLiteral("6"));   // finished
         line(4, 3, 201, QStringLiteral("0"), QStringLiteral("0"), 300, 0, QStringLiteral("1"));   // needs 10
         stock(7, 100, QStringLiteral("30"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("8"));
-        TForm59 *demand = w<TForm59>();
+        MaterialDemandWindow *demand = w<MaterialDemandWindow>();
         demand->gds_needed->reopen();
         QCOMPARE(demand->gds_needed->recordCount(), 1);
         QCOMPARE(demand->gds_needed->asString(QStringLiteral("marka")), QStringLiteral("Лист 2 мм"));
         QCOMPARE(demand->gds_needed->asDouble(QStringLiteral("all_gds_need")), 30.0);
         QCOMPARE(demand->gds_needed->asDouble(QStringLiteral("gds_stk")), 22.0);
         QCOMPARE(demand->gds_needed->asDouble(QStringLiteral("gds_need")), 8.0);
-        QCOMPARE(demand->DBGridEh1->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 0, 0));
+        QCOMPARE(demand->demandGrid->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 0, 0));
         // the finished line is received: nothing of it counts
         db->exec(QStringLiteral("update mnf_app.app_spec set accept_stock=2 where id=3; update stk_stocks.stock set reserve=0"));
         demand->gds_needed->reopen();
         QCOMPARE(demand->gds_needed->asDouble(QStringLiteral("gds_need")), 0.0);
 
-        TForm46 *current = w<TForm46>();
+        CurrentProductionWindow *current = w<CurrentProductionWindow>();
         current->app_spec->reopen();
         QCOMPARE(current->app_spec->recordCount(), 2);
         QVERIFY(current->app_spec->locate(QStringLiteral("id_ii"), 200));
         QCOMPARE(current->app_spec->asDouble(QStringLiteral("sum_all")), 14.0);
         QCOMPARE(current->app_spec->asDouble(QStringLiteral("gds_need")), 20.0);
         QCOMPARE(current->app_spec->asDouble(QStringLiteral("stk_gds")), 30.0);
-        inside<TForm48>([](TForm48 *r) { QCOMPARE(r->Edit1->text(), QStringLiteral("Стеллаж СТ-1")); });
-        current->DBGridEh1DblClick();
+        inside<ReservationWindow>([](ReservationWindow *r) { QCOMPARE(r->productBox->text(), QStringLiteral("Стеллаж СТ-1")); });
+        current->openReservation();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm48")});
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("ReservationWindow")});
         QVERIFY(!dm().app_spec.isOpen());
         db->exec(QStringLiteral("delete from stk_stocks.stock"));
         current->app_spec->reopen();
-        current->DBGridEh1DblClick();
+        current->openReservation();
         QCOMPARE(sh->lastText(), QStringLiteral("Нет ТМЦ на складе!"));
     }
 };

@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "catalogue/operations.h"
@@ -8,7 +8,7 @@
 #include "directories/departments.h"
 #include "directories/operation_types.h"
 #include "directories/roles.h"
-#include "directories/staff.h"
+#include "directories/employees.h"
 #include "drive.h"
 #include "scriptedshell.h"
 #include "testdb.h"
@@ -37,11 +37,11 @@ class TestHardening : public QObject {
     Q_OBJECT
     std::unique_ptr<ScriptedShell> sh;
     std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
+    std::unique_ptr<MainWindow> main;
 
     template <class W>
     W *w() { return main->ctx.registry.window<W>(); }
-    TDataModule6 &dm() { return *main->DataModule6; }
+    DataModule &dm() { return *main->dataModule; }
     QString one(const QString &sql) { return db->scalar(sql).toString(); }
     int count(const QString &sql) { return db->scalar(sql).toInt(); }
 
@@ -50,7 +50,7 @@ class TestHardening : public QObject {
         main.reset();
         db.reset();
         db = std::make_unique<TestDb>(tpl);
-        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
+        main = std::make_unique<MainWindow>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
                                         testenv::connString(db->name()));
         createWindows(*main);
         main->terminate = [] {};
@@ -58,10 +58,10 @@ class TestHardening : public QObject {
     }
     void openList(ListForm *l)
     {
-        l->Tag = 0;
+        l->mode = 0;
         l->dataset().close();
         l->dataset().open();
-        l->EditSearch->clear();
+        l->searchBox->clear();
     }
     int contractor(const QString &caption)
     {
@@ -138,28 +138,28 @@ private slots:
         QFETCH(QString, stored);
         makeMain();
         const bool contractors = editor == QLatin1String("contractor");
-        ListForm *list = contractors ? static_cast<ListForm *>(w<TForm34>()) : w<TForm8>();
+        ListForm *list = contractors ? static_cast<ListForm *>(w<ContractorsWindow>()) : w<OperationTypesWindow>();
         openList(list);
         const QString column = contractors ? QStringLiteral("s_full_caption") : QStringLiteral("s_description");
         const QString table = contractors ? QStringLiteral("cmn_contractor.jur_person") : QStringLiteral("mnf_operation.operation_type");
         const int before = count(QStringLiteral("select count(*) from ") + table);
         auto fill = [&](QDialog *d) {
             if (contractors) {
-                auto *e = static_cast<TForm14 *>(d);
-                e->Edit2->setText(QStringLiteral("hostile"));
-                e->Edit1->setText(text);
+                auto *e = static_cast<ContractorEditor *>(d);
+                e->nameBox->setText(QStringLiteral("hostile"));
+                e->fullNameBox->setText(text);
             } else {
-                auto *e = static_cast<TForm9 *>(d);
-                e->Edit1->setText(QStringLiteral("hostile"));
-                e->Edit2->setText(text);
+                auto *e = static_cast<OperationTypeEditor *>(d);
+                e->nameBox->setText(QStringLiteral("hostile"));
+                e->descriptionBox->setText(text);
             }
         };
         sh->modals << [&](QDialog *d) {
             fill(d);
-            static_cast<EditForm *>(d)->Button1Click();
+            static_cast<EditForm *>(d)->save();
             return d->result();
         };
-        list->Button1Click();
+        list->addRow();
         if (stored == QLatin1String("!")) {
             QCOMPARE(sh->messages.size(), 1);
             QVERIFY2(sh->lastText().contains(QStringLiteral("код 0")), qPrintable(sh->lastText()));
@@ -173,10 +173,10 @@ private slots:
         // opened and saved again unchanged, it stays byte for byte
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("hostile")));
         sh->modals << [](QDialog *d) {
-            static_cast<EditForm *>(d)->Button1Click();
+            static_cast<EditForm *>(d)->save();
             return d->result();
         };
-        list->Button2Click();
+        list->changeOrChooseRow();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(one(hex), QString::fromLatin1(stored.toUtf8().toHex()));
     }
@@ -228,7 +228,7 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(bool, allowed);
         db = std::make_unique<TestDb>(TestDb::demo());
-        TDataModule6 as(nullptr, QStringLiteral("as_group"));
+        DataModule as(nullptr, QStringLiteral("as_group"));
         QVERIFY2(as.openConnection(testenv::connString(db->name(), login, password)), qPrintable(as.lastConnectError()));
         QCOMPARE(as.scalar(sql::Sql("select current_user")).toString(), login);
         const QString contractors = one(QStringLiteral("select count(*) from cmn_contractor.jur_person"));
@@ -258,7 +258,7 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, password);
         db = std::make_unique<TestDb>(TestDb::demo());
-        TDataModule6 as(nullptr, QStringLiteral("as_group"));
+        DataModule as(nullptr, QStringLiteral("as_group"));
         QVERIFY2(as.openConnection(testenv::connString(db->name(), login, password)), qPrintable(as.lastConnectError()));
         QSqlQuery views = db->dm().select(sql::Sql(
             "select n.nspname || '.' || c.relname, (select a.attname from pg_attribute a where a.attrelid = c.oid and "
@@ -400,7 +400,7 @@ private slots:
             db->exec(setup);
         const int before = count(counted);
         QVERIFY(before > 0);
-        TDataModule6 as(nullptr, QStringLiteral("as_acceptor"));
+        DataModule as(nullptr, QStringLiteral("as_acceptor"));
         QVERIFY2(as.openConnection(testenv::connString(db->name(), QStringLiteral("acc1"), QStringLiteral("acc1pw"))),
                  qPrintable(as.lastConnectError()));
         const bool ok = userAction(as, [&] { as.execute(sql::Sql::stored(statement)); });
@@ -459,7 +459,7 @@ private slots:
                                                "accounts_dep.smena");
         const QString before = one(records);
         QVERIFY(before.startsWith(QStringLiteral("1:ok:8:12 2:ok:8:12 3:no:8:6 ")));
-        TDataModule6 as(nullptr, QStringLiteral("as_group"));
+        DataModule as(nullptr, QStringLiteral("as_group"));
         QVERIFY2(as.openConnection(testenv::connString(db->name(), login, password)), qPrintable(as.lastConnectError()));
         const bool ok = userAction(as, [&] { as.execute(sql::Sql::stored(statement)); });
         QVERIFY2(ok == refusal.isEmpty(), qPrintable(sh->lastText()));
@@ -484,7 +484,7 @@ private slots:
         std::thread deleter;
         {
             testenv::LockHolder accepting(db->name(), QStringLiteral("update stk_stocks.spec_in set accept=true where id=") + line);
-            deleter = testenv::workstation(db->name(), [](TDataModule6 &ws) {
+            deleter = testenv::workstation(db->name(), [](DataModule &ws) {
                 ws.transaction([&] { ws.execute(sql::Sql("delete from stk_stocks.stock_in where id=70")); });
             }, &failure);
             // until the delete waits for the line
@@ -506,17 +506,17 @@ private slots:
     void contractorOfAReceiptOrderStays()
     {
         makeMain(TestDb::demo());
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list);
         QVERIFY(list->dataset().locate(QStringLiteral("id"), 2));  // supplied order 1
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись нельзя удалить: на неё ссылаются записи раздела «Приходные ордера».")),
                  qPrintable(sh->lastText()));
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where id=2")), 1);
         // the same by SQL, as an ordinary user
-        TDataModule6 as(nullptr, QStringLiteral("as_plain"));
+        DataModule as(nullptr, QStringLiteral("as_plain"));
         QVERIFY(as.openConnection(testenv::connString(db->name(), QStringLiteral("plain"), QStringLiteral("plain1"))));
         QVERIFY(!userAction(as, [&] { as.execute(sql::Sql("delete from cmn_contractor.jur_person where id=4")); }));
         QCOMPARE(count(QStringLiteral("select count(*) from cmn_contractor.jur_person where id=4")), 1);
@@ -555,14 +555,14 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("begin")));
             QVERIFY(q.exec(QStringLiteral("lock table cmn_department.department in access share mode")));
         }
-        TForm30 *list = w<TForm30>();
+        DepartmentsWindow *list = w<DepartmentsWindow>();
         openList(list);
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Сварочный участок")));
-        inside<TForm31>(*sh, [](TForm31 *e) {
-            e->p_department->setKeyValue(1);
-            e->Button1Click();
+        inside<DepartmentEditor>(*sh, [](DepartmentEditor *e) {
+            e->parentBox->setKeyValue(1);
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(count(QStringLiteral("select id_parent from cmn_department.department where id=4")), 1);
         viewer.close();
@@ -574,11 +574,11 @@ private slots:
         writer.exec(QStringLiteral("update cmn_department.department set id_parent=2 where id=5"));
         openList(list);
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Сборочный участок")));
-        inside<TForm31>(*sh, [](TForm31 *e) {
-            e->p_department->setKeyValue(1);
-            e->Button1Click();
+        inside<DepartmentEditor>(*sh, [](DepartmentEditor *e) {
+            e->parentBox->setKeyValue(1);
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись сейчас изменяет другой пользователь")), qPrintable(sh->lastText()));
         writer.exec(QStringLiteral("rollback"));
@@ -589,9 +589,9 @@ private slots:
     void readOnlyLoginThroughTheWindows()
     {
         makeMain(TestDb::demo());
-        main->Form23->Edit1->setText(QStringLiteral("viewer"));
-        main->Form23->Edit2->setText(QStringLiteral("viewer1"));
-        main->Form23->Button1Click();
+        main->loginWindow->loginBox->setText(QStringLiteral("viewer"));
+        main->loginWindow->passwordBox->setText(QStringLiteral("viewer1"));
+        main->loginWindow->logIn();
         QCOMPARE(dm().scalar(sql::Sql("select current_user")).toString(), QStringLiteral("viewer"));
         const QString before = one(QStringLiteral("select count(*) from mnf_app.app_doc"));
         sh->answers << true;
@@ -600,16 +600,16 @@ private slots:
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Недостаточно прав")), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select count(*) from mnf_app.app_doc")), before);
         // the contractors' editor stays open with the typed values after the refusal
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list);
         const int rows = list->dataset().recordCount();
         bool stayed = false;
-        inside<TForm14>(*sh, [&](TForm14 *e) {
-            e->Edit1->setText(QStringLiteral("Новый"));
-            e->Button1Click();
-            stayed = e->isVisible() && e->Edit1->text() == QStringLiteral("Новый");
+        inside<ContractorEditor>(*sh, [&](ContractorEditor *e) {
+            e->fullNameBox->setText(QStringLiteral("Новый"));
+            e->save();
+            stayed = e->isVisible() && e->fullNameBox->text() == QStringLiteral("Новый");
         });
-        list->Button1Click();
+        list->addRow();
         QVERIFY(stayed);
         QCOMPARE(sh->messages.size(), 2);
         QVERIFY(sh->lastText().contains(QStringLiteral("Контрагенты")));
@@ -659,7 +659,7 @@ private slots:
         makeMain();
         db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption, s_inn) values "
                                 "('Альфа','АО Альфа','1'),('Бета','ООО Бета','2')"));
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list);
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Бета")));
         const int id = contractor(QStringLiteral("Бета"));
@@ -668,14 +668,14 @@ private slots:
                      ? QStringLiteral("update cmn_contractor.jur_person set s_inn='их' where id=%1").arg(id)
                      : QStringLiteral("delete from cmn_contractor.jur_person where id=%1").arg(id));
         if (mine == QLatin1String("edit")) {
-            inside<TForm14>(*sh, [](TForm14 *e) {
-                e->Edit1->setText(QStringLiteral("ООО Бета (моё)"));
-                e->Button1Click();
+            inside<ContractorEditor>(*sh, [](ContractorEditor *e) {
+                e->fullNameBox->setText(QStringLiteral("ООО Бета (моё)"));
+                e->save();
             });
-            list->Button2Click();
+            list->changeOrChooseRow();
         } else {
             sh->answers << true;
-            list->Button3Click();
+            list->deleteRow();
         }
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().contains(message), qPrintable(sh->lastText()));
@@ -714,26 +714,26 @@ private slots:
             "insert into mnf_operation.operation_type(id, s_caption) values (1,'Резка');"
             "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) values "
             "(1,1,0,10,2,1,1),(2,1,0,20,2,1,2)"));
-        TForm4 *list = w<TForm4>();
+        ProcessesWindow *list = w<ProcessesWindow>();
         openList(list);
         QVERIFY(list->dataset().locate(QStringLiteral("id"), 1));
-        inside<TForm33>(*sh, [&](TForm33 *e) {
+        inside<ProcessEditor>(*sh, [&](ProcessEditor *e) {
             if (productChanged) {
                 e->ii_id = 3;
-                e->EditProduct->setText(QStringLiteral("Полка"));
+                e->productBox->setText(QStringLiteral("Полка"));
                 sh->answers << true;
-                e->SaveButtonClick();
+                e->save();
             }
             if (colleague)
                 db->exec(QStringLiteral("update mnf_operation.operation set price=15 where id=1"));
             QVERIFY(dm().operation.locate(QStringLiteral("id"), 1));
-            inside<TForm10>(*sh, [](TForm10 *o) {
-                o->Edit3->setText(QStringLiteral("12"));
-                o->Button1Click();
+            inside<OperationEditor>(*sh, [](OperationEditor *o) {
+                o->priceBox->setText(QStringLiteral("12"));
+                o->save();
             });
-            e->Button2Click();
+            e->changeOperation();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(sh->messages.size(), colleague ? 1 : 0);
         if (colleague)
             QVERIFY2(sh->lastText().contains(QStringLiteral("изменил другой пользователь")), qPrintable(sh->lastText()));
@@ -748,28 +748,28 @@ private slots:
     {
         makeMain();
         db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption) values ('Альфа','АО Альфа')"));
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list);
         Other other(db->name());
         other.exec(QStringLiteral("begin"));
         other.exec(QStringLiteral("select * from cmn_contractor.jur_person where s_caption='Альфа' for update"));
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
-        inside<TForm14>(*sh, [](TForm14 *e) {
-            e->Edit1->setText(QStringLiteral("АО Альфа (моё)"));
-            e->Button1Click();
+        inside<ContractorEditor>(*sh, [](ContractorEditor *e) {
+            e->fullNameBox->setText(QStringLiteral("АО Альфа (моё)"));
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись сейчас изменяет другой пользователь")), qPrintable(sh->lastText()));
         other.exec(QStringLiteral("rollback"));
         QCOMPARE(one(QStringLiteral("select s_full_caption from cmn_contractor.jur_person where s_caption='Альфа'")), QStringLiteral("АО Альфа"));
         // once the other session lets go, the same save goes through
-        inside<TForm14>(*sh, [](TForm14 *e) {
-            e->Edit1->setText(QStringLiteral("АО Альфа (моё)"));
-            e->Button1Click();
+        inside<ContractorEditor>(*sh, [](ContractorEditor *e) {
+            e->fullNameBox->setText(QStringLiteral("АО Альфа (моё)"));
+            e->save();
         });
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(one(QStringLiteral("select s_full_caption from cmn_contractor.jur_person where s_caption='Альфа'")),
                  QStringLiteral("АО Альфа (моё)"));
@@ -781,18 +781,18 @@ private slots:
     {
         makeMain();
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех')"));
-        TForm30 *list = w<TForm30>();
+        DepartmentsWindow *list = w<DepartmentsWindow>();
         openList(list);
         Other other(db->name());
         other.exec(QStringLiteral("begin"));
         other.exec(QStringLiteral("insert into cmn_contractor.person(s_caption, id_department) values ('Новый', 1)"));
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись сейчас изменяет другой пользователь")), qPrintable(sh->lastText()));
         other.exec(QStringLiteral("commit"));
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->messages.size(), 2);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Запись нельзя удалить: на неё ссылаются записи раздела «Работники»")),
                  qPrintable(sh->lastText()));
@@ -812,16 +812,16 @@ private slots:
             "perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); return null; end $$;"
             "create constraint trigger die_at_commit after update on cmn_contractor.jur_person "
             "deferrable initially deferred for each row when (new.s_inn = 'die') execute function public.die_at_commit()"));
-        TForm34 *list = w<TForm34>();
+        ContractorsWindow *list = w<ContractorsWindow>();
         openList(list);
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
         int result = -1;
-        inside<TForm14>(*sh, [&](TForm14 *e) {
-            e->Edit3->setText(QStringLiteral("die"));
-            e->Button1Click();
+        inside<ContractorEditor>(*sh, [&](ContractorEditor *e) {
+            e->innBox->setText(QStringLiteral("die"));
+            e->save();
             result = e->result();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().contains(QStringLiteral("сохранено ли действие, неизвестно")), qPrintable(sh->lastText()));
         QVERIFY(!sh->lastText().contains(QStringLiteral("Действие отменено")));
@@ -838,17 +838,17 @@ private slots:
     {
         makeMain();
         db->exec(QStringLiteral("insert into adm_role.roles(id, s_name, s_caption) values (3000000000, 'big', 'Большая')"));
-        TForm32 *roles = w<TForm32>();
+        RolesWindow *roles = w<RolesWindow>();
         openList(roles);
         QCOMPARE(roles->dataset().asKey(QStringLiteral("id")), qint64(3000000000));
-        inside<TForm58>(*sh, [](TForm58 *e) {
-            e->Edit2->setText(QStringLiteral("Очень большая"));
-            e->Button1Click();
+        inside<RoleEditor>(*sh, [](RoleEditor *e) {
+            e->nameBox->setText(QStringLiteral("Очень большая"));
+            e->save();
         });
-        roles->Button2Click();
+        roles->changeOrChooseRow();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select s_caption from adm_role.roles where id=3000000000")), QStringLiteral("Очень большая"));
-        TableLookup *lookup = w<TForm5>()->Form2->LCB_roles;
+        TableLookup *lookup = w<EmployeesWindow>()->employeeEditor->roleBox;
         lookup->openTable();
         lookup->setKeyValue(QStringLiteral("3000000000"));
         QCOMPARE(lookup->keyId(), qint64(3000000000));
@@ -862,14 +862,14 @@ private slots:
         makeMain();
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption, id_parent) values "
                                 "(1,'Завод',0),(2,'Цех',1),(3,'Участок',2)"));
-        TForm30 *list = w<TForm30>();
+        DepartmentsWindow *list = w<DepartmentsWindow>();
         openList(list);
         QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Завод")));
-        inside<TForm31>(*sh, [](TForm31 *e) {
-            e->p_department->setKeyValue(3);
-            e->Button1Click();
+        inside<DepartmentEditor>(*sh, [](DepartmentEditor *e) {
+            e->parentBox->setKeyValue(3);
+            e->save();
         });
-        list->Button2Click();
+        list->changeOrChooseRow();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().contains(QStringLiteral("не может входить в собственное подчинённое")), qPrintable(sh->lastText()));
         QCOMPARE(count(QStringLiteral("select id_parent from cmn_department.department where id=1")), 0);
@@ -915,7 +915,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(folder)) == 0);
         if (foreign && ::chown(QFile::encodeName(path).constData(), 65534, gid_t(-1)) != 0)
             QSKIP("cannot give the file to another account here");
-        TForm1 m(SiteConfig::fromFile(path), {}, QString());
+        MainWindow m(SiteConfig::fromFile(path), {}, QString());
         QCOMPARE(sh->messages.size(), open ? 1 : 0);
         if (open) {
             QCOMPARE(sh->messages.first().caption, QStringLiteral("Внимание"));

@@ -76,9 +76,9 @@ class TestOrders : public QObject, public AppFixture {
         return one(QStringLiteral("select string_agg(id_gds||'@'||id_stock_res||'x'||cnt_gds::float8, ' ' order by id_gds, "
                                   "id_stock_res) from stk_stocks.spec_out"));
     }
-    TForm55 *planningOn(int lineId)
+    PlanningWindow *planningOn(int lineId)
     {
-        TForm55 *p = w<TForm55>();
+        PlanningWindow *p = w<PlanningWindow>();
         p->app_spec->reopen();
         if (!p->app_spec->locate(QStringLiteral("id"), lineId))
             qFatal("line %d not listed", lineId);
@@ -87,12 +87,12 @@ class TestOrders : public QObject, public AppFixture {
     // Picks a product row (one per process) in the catalogue picker.
     void pickProduct(const QString &marka, int source)
     {
-        inside<TForm3>([=](TForm3 *l) {
+        inside<ItemsWindow>([=](ItemsWindow *l) {
             Dataset &ds = l->dataset();
             for (int r = 0; r < ds.recordCount(); ++r) {
                 ds.setCurrentRow(r);
                 if (ds.asString(QStringLiteral("marka")).trimmed() == marka && ds.asKey(QStringLiteral("id_gds")) == source) {
-                    l->DBGridEh1DblClick();
+                    l->openRow();
                     return;
                 }
             }
@@ -115,41 +115,41 @@ private slots:
     // "Добавить" keeps both. Deleting: refused while a line is reserved.
     void orderHeaderAndDelete()
     {
-        TForm41 *list = w<TForm41>();
+        OrdersWindow *list = w<OrdersWindow>();
         list->manageRows();
         dm().app_doc.reopen();
-        inside<TForm43>([&](TForm43 *f) {
+        inside<OrderEditor>([&](OrderEditor *f) {
             f->doc_jp_id = f->doc_person_id = 0;
-            f->Button1Click();
+            f->save();
             QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
             inside<ListForm>([](ListForm *l) {
                 QVERIFY(l->dataset().locate(QStringLiteral("id"), 5));
-                l->Button2Click();
+                l->changeOrChooseRow();
             });
-            f->JpButtonClick();
+            f->chooseCustomer();
             inside<ListForm>([](ListForm *l) {
                 QVERIFY(l->dataset().locate(QStringLiteral("id"), 12));
-                l->Button2Click();
+                l->changeOrChooseRow();
             });
-            f->PersonButtonClick();
-            QCOMPARE(f->Edit1->text(), QStringLiteral("ООО «Заказчик»"));
+            f->chooseExecutor();
+            QCOMPARE(f->customerBox->text(), QStringLiteral("ООО «Заказчик»"));
             // shipping before production: asked, and "Нет" keeps the window with the input
-            f->DateTimePicker1->setDate(QDate(2027, 1, 10));
-            f->Button1Click();
+            f->productionDateEdit->setDate(QDate(2027, 1, 10));
+            f->save();
             QCOMPARE(sh->questions.size(), 1);
             QCOMPARE(sh->questions[0].text, QStringLiteral("Дата отгрузки (%1) раньше даты производства (10.01.2027). Продолжить?")
                                                 .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
             QVERIFY(f->isVisible());
             QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc")), 1);
             sh->answers << true;
-            f->Button1Click();
+            f->save();
         });
-        list->Button1Click();
-        inside<TForm43>([&](TForm43 *f) {
+        list->addRow();
+        inside<OrderEditor>([&](OrderEditor *f) {
             QCOMPARE(f->doc_jp_id, 5);  // kept from the last entry
-            f->Button1Click();  // both dates today: nothing to ask
+            f->save();  // both dates today: nothing to ask
         });
-        list->Button1Click();
+        list->addRow();
         QCOMPARE(one(QStringLiteral("select string_agg(id_jur_person||'/'||id_person||'/'||d_mnf, ' ' order by id) from "
                                     "mnf_app.app_doc where id > 1")),
                  QStringLiteral("5/12/2027-01-10 5/12/%1").arg(QDate::currentDate().toString(Qt::ISODate)));
@@ -160,7 +160,7 @@ private slots:
         db->exec(QStringLiteral("update mnf_app.app_spec set state=1, accept=true"));
         dm().app_doc.reopen();
         QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(sh->lastText(), QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
         // the line was reserved after the check: the delete inside the action re-checks
         db->exec(QStringLiteral("update mnf_app.app_spec set state=0, accept=false"));
@@ -170,7 +170,7 @@ private slots:
         }());
         db->exec(QStringLiteral("update mnf_app.app_spec set state=0"));
         sh->answers << true;
-        list->Button3Click();
+        list->deleteRow();
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc where id=1")), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_spec")), 0);
     }
@@ -182,9 +182,9 @@ private slots:
         line(1, 300, QStringLiteral("5"), 100, 400);
         dm().app_doc.reopen();
         QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
-        TForm42 *lines = w<TForm41>()->Form42;
+        OrderLinesWindow *lines = w<OrdersWindow>()->linesWindow;
         lines->showOrder(dm().app_doc);
-        const report::Rendered r = report::render(lines->DBGridEh1->printLayout());
+        const report::Rendered r = report::render(lines->linesGrid->printLayout());
         QStringList titles;
         for (const report::Item &i : r.pages.value(0).items)
             if (i.bold && !i.text.isEmpty())
@@ -229,20 +229,20 @@ private slots:
         line(1, 301, QStringLiteral("4"), 200);
         dm().app_doc.reopen();
         QVERIFY(dm().app_doc.locate(QStringLiteral("id"), order));
-        TForm42 *lines = w<TForm42>();
+        OrderLinesWindow *lines = w<OrderLinesWindow>();
         lines->showOrder(dm().app_doc);
         const int before = count(QStringLiteral("select count(*) from mnf_app.app_spec"));
         if (answer >= 0)
             sh->answers << bool(answer);
-        inside<TForm44>([&](TForm44 *f) {
+        inside<OrderLineEditor>([&](OrderLineEditor *f) {
             pickProduct(product, source);
-            f->ItemButtonClick();
-            f->LCB_ral->setKeyValue(paint ? QVariant(paint) : QVariant());
-            f->Edit3->setText(cnt);
-            f->Edit1->setText(price);
-            f->Button1Click();
+            f->chooseProduct();
+            f->paintBox->setKeyValue(paint ? QVariant(paint) : QVariant());
+            f->quantityBox->setText(cnt);
+            f->priceBox->setText(price);
+            f->save();
         });
-        lines->Button1Click();
+        lines->addLine();
         QCOMPARE(sh->lastText(), message);
         QCOMPARE(sh->questions.size(), answer >= 0 ? 1 : 0);
         if (stored.isEmpty()) {
@@ -261,19 +261,19 @@ private slots:
         line(1, 301, QStringLiteral("4"), 200);
         line(2, 300, QStringLiteral("1"), 100, 400);
         dm().app_doc.reopen();
-        TForm42 *lines = w<TForm42>();
+        OrderLinesWindow *lines = w<OrderLinesWindow>();
         lines->showOrder(dm().app_doc);
         QVERIFY(lines->lines->locate(QStringLiteral("id"), 2));
         db->exec(QStringLiteral("update mnf_app.app_spec set state=1, accept=true where id=2"));
         sh->answers << true;
-        lines->Button2Click();  // the list still showed it unreserved
+        lines->deleteLine();  // the list still showed it unreserved
         QCOMPARE(sh->lastText(), QStringLiteral("Невозможно удалить принятую в работу строку спецификации!"));
         QVERIFY(lines->lines->locate(QStringLiteral("id"), 2));
-        lines->Button2Click();
+        lines->deleteLine();
         QCOMPARE(sh->messages.size(), 2);
         QVERIFY(lines->lines->locate(QStringLiteral("id"), 1));
         sh->answers << true;
-        lines->Button2Click();
+        lines->deleteLine();
         QCOMPARE(one(QStringLiteral("select string_agg(id::text, ',') from mnf_app.app_spec")), QStringLiteral("2"));
     }
 
@@ -311,7 +311,7 @@ private slots:
         shelf.cnt = QStringLiteral("4");
         shelf.price = QStringLiteral("10");
         shelf.costPrice = QStringLiteral("0");
-        auto enter = [&](TDataModule6 &m) {
+        auto enter = [&](DataModule &m) {
             if (!bySql)
                 orderflow::addLine(m, shelf);
             else
@@ -319,7 +319,7 @@ private slots:
                     m.execute(sql::Sql("insert into mnf_app.app_spec(id_app_doc, id_ii, cnt, id_gds, price) values (2, 301, 4, 200, 10)"));
                 });
         };
-        auto remove = [](TDataModule6 &m) {
+        auto remove = [](DataModule &m) {
             m.transaction([&] { m.execute(sql::Sql("delete from mnf_proc_tech.proc_tech where id=") << sql::key(12)); });
         };
         int lineWon = 0, deleteWon = 0;
@@ -382,19 +382,19 @@ private slots:
         db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,5,12)"));
         dm().app_doc.reopen();
         QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 2));
-        TForm42 *lines = w<TForm42>();
+        OrderLinesWindow *lines = w<OrderLinesWindow>();
         lines->showOrder(dm().app_doc);
         bool open = false;
-        inside<TForm44>([&](TForm44 *f) {
+        inside<OrderLineEditor>([&](OrderLineEditor *f) {
             pickProduct(QStringLiteral("Полка П-1"), 200);
-            f->ItemButtonClick();
+            f->chooseProduct();
             db->exec(QStringLiteral("delete from mnf_proc_tech.proc_tech where id=12"));
-            f->Edit3->setText(QStringLiteral("3"));
-            f->Edit1->setText(QStringLiteral("10"));
-            f->Button1Click();
+            f->quantityBox->setText(QStringLiteral("3"));
+            f->priceBox->setText(QStringLiteral("10"));
+            f->save();
             open = f->isVisible();
         });
-        lines->Button1Click();
+        lines->addLine();
         QVERIFY(open);
         QCOMPARE(sh->lastText(), QStringLiteral("Техпроцесс изделия не найден: возможно, его удалил другой пользователь. "
                                                 "Выберите изделие заново."));
@@ -429,8 +429,8 @@ private slots:
         for (int round = 0; round < 4; ++round) {
             orderflow::Reservation r;
             QString reserveFailure, changeFailure;
-            auto reserve = [&](TDataModule6 &m) { r = orderflow::reserve(m, 1); };
-            auto take = [change](TDataModule6 &m) { m.transaction([&] { m.execute(sql::Sql::stored(change)); }); };
+            auto reserve = [&](DataModule &m) { r = orderflow::reserve(m, 1); };
+            auto take = [change](DataModule &m) { m.transaction([&] { m.execute(sql::Sql::stored(change)); }); };
             const QString both = QStringLiteral("select 1 from mnf_proc_tech.proc_tech pt, mnf_app.app_spec s where pt.id=12 and s.id=1 for update");
             if (round % 2 == 0)
                 testenv::race(db->name(), both, reserve, take, &reserveFailure, &changeFailure);
@@ -525,15 +525,15 @@ private slots:
         QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
         sh->answers << true;
         if (action == QLatin1String("line")) {
-            TForm42 *lines = w<TForm42>();
+            OrderLinesWindow *lines = w<OrderLinesWindow>();
             lines->showOrder(dm().app_doc);
             QVERIFY(lines->lines->locate(QStringLiteral("id"), 1));
-            lines->Button2Click();
+            lines->deleteLine();
         } else {
-            TForm41 *orders = w<TForm41>();
+            OrdersWindow *orders = w<OrdersWindow>();
             orders->manageRows();
             QVERIFY(dm().app_doc.locate(QStringLiteral("id"), 1));
-            orders->Button3Click();
+            orders->deleteRow();
         }
         QCOMPARE(sh->lastText(), message);
         if (!question.isEmpty()) {
@@ -583,9 +583,9 @@ private slots:
         QFETCH(QString, message);
         line(1, 300, QStringLiteral("5"), 100, 400);
         stock(stockRows);
-        TForm55 *p = planningOn(1);
+        PlanningWindow *p = planningOn(1);
         QCOMPARE(p->app_spec->recordCount(), 1);  // one row per line, whatever the processes
-        p->DBGridEh1DblClick();
+        p->reserveLine();
         QCOMPARE(sh->lastText(), message);
         QCOMPARE(reserves(), reservesAfter);
         QCOMPARE(issueRows(), rows);
@@ -593,7 +593,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc")), 1);  // nothing raised
         QCOMPARE(p->app_spec->asString(QStringLiteral("yesno")), reserved ? QStringLiteral("Да") : QStringLiteral("Нет"));
         if (reserved) {
-            p->DBGridEh1DblClick();
+            p->reserveLine();
             QCOMPARE(sh->lastText(), QStringLiteral("Позиция уже в работе!"));
             QCOMPARE(reserves(), reservesAfter);
         }
@@ -605,13 +605,13 @@ private slots:
     void shortBlankRaisesSubOrders()
     {
         line(2, 301, QStringLiteral("4"), 200);  // 6 blanks needed
-        TForm55 *p = planningOn(2);              // listed with no stock at all
+        PlanningWindow *p = planningOn(2);              // listed with no stock at all
         QVERIFY(p->app_spec->value(QStringLiteral("stk_gds")).isNull());
         stock(QStringLiteral("(1,200,2,0,7.5)"));
         db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person, id_app_doc, id_app_spec) values (40,5,12,9,9)"));
         sh->answers << true << true;
         p = planningOn(2);
-        p->DBGridEh1DblClick();
+        p->reserveLine();
         QCOMPARE(sh->questions.size(), 1);
         QVERIFY(!sh->questions[0].text.contains(QStringLiteral("уже создана")));
         QVERIFY2(sh->questions[0].text.endsWith(QStringLiteral("\nНе хватает «Боковина»: 4 шт.")), qPrintable(sh->questions[0].text));
@@ -624,7 +624,7 @@ private slots:
                  QStringLiteral("200|4|0|100|0|7.5|0"));
         QCOMPARE(one(QStringLiteral("select state from mnf_app.app_spec where id=2")), QStringLiteral("0"));
         // covered: told, not asked, nothing made
-        p->DBGridEh1DblClick();
+        p->reserveLine();
         QCOMPARE(sh->questions.size(), 1);
         const QString covered = QStringLiteral("Не хватает ресурсов для производства!\nНе хватает «Боковина»: 4 шт.\nДля этой "
                                                "строки уже создана заявка в производство № %1 на 4 шт, заготовки по ней ещё "
@@ -634,7 +634,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(UserError, orderflow::createSubOrder(dm(), 2, {first.toLongLong()}));
         // covered in part: the rest is asked for
         db->exec(QStringLiteral("update mnf_app.app_spec set cnt=3 where id_app_doc=") + first);
-        p->DBGridEh1DblClick();
+        p->reserveLine();
         QVERIFY2(sh->questions.size() == 2, qPrintable(sh->lastText()));
         QVERIFY2(sh->questions[1].text.startsWith(QStringLiteral("Для этой строки уже создана заявка в производство № %1 на 3 шт,").arg(first)), qPrintable(sh->questions[1].text));
         QVERIFY2(sh->questions[1].text.endsWith(QStringLiteral("\nЕщё не заказано: 1 шт.")), qPrintable(sh->questions[1].text));
@@ -655,8 +655,8 @@ private slots:
         qint64 a = 0, b = 0;
         QString fa, fb;
         testenv::race(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=2 for update"),
-                      [&](TDataModule6 &m) { a = orderflow::createSubOrder(m, 2, {}); },
-                      [&](TDataModule6 &m) { b = orderflow::createSubOrder(m, 2, {}); }, &fa, &fb);
+                      [&](DataModule &m) { a = orderflow::createSubOrder(m, 2, {}); },
+                      [&](DataModule &m) { b = orderflow::createSubOrder(m, 2, {}); }, &fa, &fb);
         QCOMPARE(int(a > 0) + int(b > 0), 1);
         const qint64 made = a > 0 ? a : b;
         QCOMPARE(fa + fb, QStringLiteral("Для этой строки только что создана заявка в производство № %1 (возможно, на "
@@ -677,7 +677,7 @@ private slots:
     // the server's trigger, which the acceptor may not write) and a sub-order for a short blank.
     void acceptorEntersLinesAndSubOrders()
     {
-        TDataModule6 as(nullptr, QStringLiteral("as_acceptor"));
+        DataModule as(nullptr, QStringLiteral("as_acceptor"));
         QVERIFY2(as.openConnection(testenv::connString(db->name(), QStringLiteral("acc1"), QStringLiteral("acc1pw"))),
                  qPrintable(as.lastConnectError()));
         QCOMPARE(as.scalar(sql::Sql("select current_user")).toString(), QStringLiteral("acc1"));
@@ -711,8 +711,8 @@ private slots:
         orderflow::Reservation r1, r2;
         QString f1, f2;
         testenv::race(db->name(), QStringLiteral("select id from stk_stocks.stock where id_ii=200 for update"),
-                      [&](TDataModule6 &m) { r1 = orderflow::reserve(m, 1); },
-                      [&](TDataModule6 &m) { r2 = orderflow::reserve(m, 2); }, &f1, &f2);
+                      [&](DataModule &m) { r1 = orderflow::reserve(m, 1); },
+                      [&](DataModule &m) { r2 = orderflow::reserve(m, 2); }, &f1, &f2);
         QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));
         QCOMPARE(int(r1.reserved) + int(r2.reserved), 1);
         QCOMPARE((r1.reserved ? r2 : r1).gdsShort, 6.0);
@@ -728,15 +728,15 @@ private slots:
         db->exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person) values (2,5,12)"));
         line(2, 301, QStringLiteral("2"), 200, 0, 2);
         stock(QStringLiteral("(1,200,7,0,7.5)"));
-        TForm48 *f = w<TForm48>();
+        ReservationWindow *f = w<ReservationWindow>();
         f->showProduct(301);
-        QCOMPARE(f->Edit2->text(), QStringLiteral("Боковина"));
+        QCOMPARE(f->materialBox->text(), QStringLiteral("Боковина"));
         QVERIFY(dm().app_spec.locate(QStringLiteral("id"), 2));
-        f->Button1Click();
+        f->reserveLine();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(dm().app_spec.asString(QStringLiteral("yesno")), QStringLiteral("Да"));
         QVERIFY(dm().app_spec.locate(QStringLiteral("id"), 1));
-        f->Button1Click();  // 6 needed, 4 free
+        f->reserveLine();  // 6 needed, 4 free
         QCOMPARE(sh->lastText(), QStringLiteral("Не хватает ресурсов для производства!\nНе хватает «Боковина»: 2 шт."));
         QCOMPARE(reserves(), QStringLiteral("1:200=3"));
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_app.app_doc")), 2);
@@ -745,14 +745,14 @@ private slots:
     // "На склад": an empty order of customer 1 for the logged-in person, refused without one.
     void orderForStock()
     {
-        TForm55 *p = w<TForm55>();
+        PlanningWindow *p = w<PlanningWindow>();
         main->ctx.session.person_id = 0;
-        p->Button1Click();
+        p->createStockOrder();
         QCOMPARE(sh->lastText(), QStringLiteral("Нет данных о работнике?"));
         QCOMPARE(sh->messages.last().caption, QStringLiteral("Внимание"));
         main->ctx.session.person_id = 12;
         main->ctx.session.user_id = 3;
-        p->Button1Click();
+        p->createStockOrder();
         const QString id = one(QStringLiteral("select max(id) from mnf_app.app_doc"));
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Создана заявка № %1 на склад.").arg(id)), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select id_jur_person||'/'||id_person||'/'||m_id||'/'||(d_mnf=current_date)::int||(d_out=current_date)::int "
@@ -781,11 +781,11 @@ private slots:
         line(1, 301, QStringLiteral("4"), 200);
         stock(QStringLiteral("(1,200,6,0,7.5),(2,200,%1,0,7.5)").arg(second));
         QVERIFY(orderflow::reserve(dm(), 1).reserved);
-        TForm57 *f = w<TForm57>();
+        IssueWarehousePicker *f = w<IssueWarehousePicker>();
         f->openFor(db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong());
         QCOMPARE(f->stk_id->recordCount(), 2);
-        f->DBLookupComboboxEh1->setKeyValue(chosen);
-        f->Button1Click();
+        f->warehouseBox->setKeyValue(chosen);
+        f->chooseWarehouse();
         QCOMPARE(sh->lastText(), message);
         QCOMPARE(reserves(), reservesAfter);
         QCOMPARE(one(QStringLiteral("select id_stock_out from stk_stocks.spec_out")), message.isEmpty() ? QString::number(chosen) : QStringLiteral("0"));
@@ -799,33 +799,33 @@ private slots:
         stock(QStringLiteral("(1,100,30,0,80),(2,400,10,0,200)"));
         QVERIFY(orderflow::reserve(dm(), 1).reserved);
         dm().stock.open();
-        inside<TForm47>([&](TForm47 *f) {
+        inside<IssueRowsWindow>([&](IssueRowsWindow *f) {
             Dataset &ds = dm().spec_out;
             QCOMPARE(ds.recordCount(), 2);  // listed without a warehouse yet
             QVERIFY(ds.locate(QStringLiteral("ii_id"), 100));
-            f->Button1Click();
+            f->issueRow();
             QCOMPARE(sh->lastText(), QStringLiteral("Необходимо указать склад отгрузки ТМЦ!"));
-            inside<TForm57>([](TForm57 *c) {
-                c->DBLookupComboboxEh1->setKeyValue(1);
-                c->Button1Click();
+            inside<IssueWarehousePicker>([](IssueWarehousePicker *c) {
+                c->warehouseBox->setKeyValue(1);
+                c->chooseWarehouse();
             });
-            f->WarehouseButtonClick();
+            f->chooseWarehouse();
             QCOMPARE(ds.asString(QStringLiteral("s_caption")).trimmed(), QStringLiteral("Склад сырья"));
-            f->Button1Click();
+            f->issueRow();
             QCOMPARE(sh->lastText(), QStringLiteral("Необходимо указать склад отгрузки для краски!"));
             QVERIFY(ds.locate(QStringLiteral("ii_id"), 400));
-            inside<TForm57>([](TForm57 *c) { c->Button1Click(); });  // the first (only) warehouse
-            f->WarehouseButtonClick();
+            inside<IssueWarehousePicker>([](IssueWarehousePicker *c) { c->chooseWarehouse(); });  // the first (only) warehouse
+            f->chooseWarehouse();
             sh->clear();
-            f->Button1Click();
+            f->issueRow();
             QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
             QCOMPARE(ds.asString(QStringLiteral("yesno")), QStringLiteral("Да"));
-            f->Button1Click();  // the line's other row: already issued with it
+            f->issueRow();  // the line's other row: already issued with it
             QVERIFY(ds.locate(QStringLiteral("ii_id"), 100));
-            f->Button1Click();
+            f->issueRow();
             QVERIFY(sh->messages.isEmpty());
         });
-        w<TForm36>()->Button2Click();
+        w<StockWindow>()->openIssues();
         QCOMPARE(one(QStringLiteral("select string_agg(tp_id||':'||operation_id||':'||orderby||':'||cnt::float8||':'||done::float8, ' ' "
                                     "order by orderby) from mnf_proc_tech.tp_operation")),
                  QStringLiteral("10:1:1:12.5:0 10:2:2:12.5:0 10:3:3:12.5:0"));
@@ -845,8 +845,8 @@ private slots:
         const qint64 row = db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong();
         QString f1, f2;
         testenv::race(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=1 for update"),
-                      [&](TDataModule6 &m) { orderflow::launch(m, row); },
-                      [&](TDataModule6 &m) { orderflow::launch(m, row); }, &f1, &f2);
+                      [&](DataModule &m) { orderflow::launch(m, row); },
+                      [&](DataModule &m) { orderflow::launch(m, row); }, &f1, &f2);
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
         QVERIFY2((f1 + f2).startsWith(QStringLiteral("Строку уже запустили в работу")), qPrintable(f1 + f2));
         QCOMPARE(count(QStringLiteral("select count(*) from mnf_proc_tech.tp_operation")), 1);
@@ -880,7 +880,7 @@ private slots:
         QString failure;
         {
             testenv::LockHolder other(db->name(), change);
-            std::thread t = testenv::workstation(db->name(), [&](TDataModule6 &m) { orderflow::launch(m, row); }, &failure);
+            std::thread t = testenv::workstation(db->name(), [&](DataModule &m) { orderflow::launch(m, row); }, &failure);
             QThread::msleep(600);  // the launch waits for the line by now
             other.release();
             t.join();
@@ -913,9 +913,9 @@ private slots:
         if (!ok.isEmpty())
             db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, kol_vo, data, smena, time, id_doc, id_doc_item, ok) "
                                     "values (12,301,6,4,'2026-12-07',1,8,1,1,'%1')").arg(ok));
-        TForm55 *p = planningOn(1);
+        PlanningWindow *p = planningOn(1);
         sh->answers << true;
-        p->ButtonResetClick();
+        p->resetWork();
         QCOMPARE(sh->lastText(), message);
         QCOMPARE(one(QStringLiteral("select state||'/'||done::float8 from mnf_app.app_spec")), QStringLiteral("%1/4").arg(state));
     }
@@ -941,17 +941,17 @@ private slots:
             "insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) values (1,100,25),(2,200,1);"
             "insert into accounts_dep.person_temp(id_smena, id_person) values (1,12),(2,12);"
             "insert into accounts_dep.h_tabel(w_id, month, year, smena, d7) values (12,12,2026,1,11)"));
-        inside<TForm55>([&](TForm55 *p) {
-            QVERIFY(p->ButtonReset->isVisible());
+        inside<PlanningWindow>([&](PlanningWindow *p) {
+            QVERIFY(p->resetButton->isVisible());
             QVERIFY(p->app_spec->locate(QStringLiteral("id"), 1));
-            p->ButtonResetClick();  // answered No
+            p->resetWork();  // answered No
             QCOMPARE(one(QStringLiteral("select state from mnf_app.app_spec")), QStringLiteral("3"));
             sh->answers << true;
-            p->ButtonResetClick();
+            p->resetWork();
         });
-        w<TForm45>()->Button7Click();
+        w<ShiftJournalWindow>()->openPlanning();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
-        QVERIFY(!w<TForm55>()->ButtonReset->isVisible());
+        QVERIFY(!w<PlanningWindow>()->resetButton->isVisible());
         QCOMPARE(one(QStringLiteral("select state||'/'||done::float8||'/'||accept_stock from mnf_app.app_spec")), QStringLiteral("2/0/0"));
         QCOMPARE(one(QStringLiteral("select string_agg(done::float8::text, ',') from mnf_proc_tech.tp_operation")), QStringLiteral("0,0,0"));
         QCOMPARE(one(QStringLiteral("select string_agg(id_stock||':'||id_ii||'='||count::float8||'/'||reserve::float8, ' ' "

@@ -1,6 +1,6 @@
 #include "appfixture.h"
 #include "reports/layouts.h"
-#include "reports/reportwindow.h"
+#include "reports/reportswindow.h"
 #include "shopfloor/timesheet.h"
 #include "ui/bandedreport.h"
 #include "ui/grid.h"
@@ -134,9 +134,9 @@ class TestReports : public QObject, public AppFixture {
         record(2, 202, 13, QStringLiteral("12"), QStringLiteral("3"), 1, QStringLiteral("2026-11-10"), 1, 0, 1);
         record(2, 200, 10, QStringLiteral("10"), QStringLiteral("100"), 0, QStringLiteral("2026-12-01"), 1, 0, 2);
     }
-    TForm18 *reportsWindow()
+    ReportsWindow *reportsWindow()
     {
-        TForm18 *f = w<TForm18>();
+        ReportsWindow *f = w<ReportsWindow>();
         f->presetPeriod(QDate(2026, 12, 12));
         return f;
     }
@@ -236,7 +236,7 @@ private slots:
         persons->dataset().open();
         persons->dataset().setFilter(QStringLiteral("s_caption like 'Пет%'"));
         persons->dataset().setFiltered(true);
-        persons->DBGridEh1->exportToExcel();
+        persons->listGrid->exportToExcel();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         const Sheet s = Sheet::read(newestWorkbook());
         QVERIFY2(s.row(1).startsWith(QStringLiteral("A=s:")) && s.row(1).endsWith(QLatin1Char('*')), qPrintable(s.row(1)));
@@ -251,11 +251,11 @@ private slots:
             if (auto *p = persons->findChild<QProgressDialog *>())
                 p->cancel();
         });
-        persons->DBGridEh1->exportToExcel();
+        persons->listGrid->exportToExcel();
         QCOMPARE(int(sh->opened.size()), opened);
         QCOMPARE(files(), before);
         // print: a plain table in the preview
-        persons->DBGridEh1->printList();
+        persons->listGrid->printList();
         QCOMPARE(sh->shown.last(), QStringLiteral("QPrintPreviewDialog"));
         persons->dataset().setFiltered(false);
         persons->dataset().close();
@@ -277,7 +277,7 @@ private slots:
         list->resize(640, 400);
         list->show();
         QApplication::processEvents();
-        DBGridEh *g = list->DBGridEh1;
+        DataGrid *g = list->listGrid;
         const auto tipOver = [g](const QString &text) {
             for (int row = 0; row < g->model()->rowCount(); ++row)
                 for (int col = 0; col < g->model()->columnCount(); ++col) {
@@ -301,7 +301,7 @@ private slots:
                 bool part = qobject_cast<QHeaderView *>(v);  // of a grid, a drop-down list or a calendar
                 for (QWidget *p = v->parentWidget(); p && p != w; p = p->parentWidget())
                     part = part || qobject_cast<QComboBox *>(p) || qobject_cast<QCalendarWidget *>(p);
-                QVERIFY2(part || qobject_cast<DBGridEh *>(v), qPrintable(w->windowTitle()));
+                QVERIFY2(part || qobject_cast<DataGrid *>(v), qPrintable(w->windowTitle()));
             }
     }
 
@@ -429,8 +429,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, pages);
         november();
-        TForm18 *f = reportsWindow();
-        (kind == QLatin1String("All") ? f->RadioAll : kind == QLatin1String("Finished") ? f->RadioFinished : f->RadioBlanks)
+        ReportsWindow *f = reportsWindow();
+        (kind == QLatin1String("All") ? f->allRadio : kind == QLatin1String("Finished") ? f->finishedRadio : f->blanksRadio)
             ->setChecked(true);
         f->runReport(layouts::Report(report));
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
@@ -447,7 +447,7 @@ private slots:
         for (int i = 0; i < 120; ++i)
             record(1 + i % 2, 200, 10 + i % 2, QStringLiteral("1"), QStringLiteral("1"), 0,
                    QStringLiteral("2026-11-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), i % 7, 0, 1 + i);
-        TForm18 *f = reportsWindow();
+        ReportsWindow *f = reportsWindow();
         f->runReport(layouts::Report::Orders);
         const report::Rendered &r = f->lastReport();
         QVERIFY(r.pages.size() >= 4);
@@ -477,7 +477,7 @@ private slots:
         const QString name = QStringLiteral("Стеллаж металлический архивный СТ-2 усиленный, полки 2000×1000×400 мм, оцинкованный");
         db->exec(QStringLiteral("update cmn_inventory_items.inventory_items set marka='%1' where id=202").arg(name));
         november();
-        TForm18 *f = reportsWindow();
+        ReportsWindow *f = reportsWindow();
         f->runReport(layouts::Report::ProductsDetailed);
         const report::Rendered &r = f->lastReport();
         QCOMPARE(r.pages.size(), 1);
@@ -584,13 +584,13 @@ private slots:
     void productExport()
     {
         november();
-        TForm18 *f = reportsWindow();
+        ReportsWindow *f = reportsWindow();
         sh->desktopOpens = false;
-        f->Button6Click();
+        f->exportToExcel();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Таблица сохранена в файл:")), qPrintable(sh->lastText()));
         QVERIFY(!sh->messages[0].underProgress);
-        QCOMPARE(f->Button6->text(), QStringLiteral("Excel (4 из 4)"));
+        QCOMPARE(f->excelButton->text(), QStringLiteral("Excel (4 из 4)"));
         const Sheet s = Sheet::read(newestWorkbook());
         QCOMPARE(s.row(1), QStringLiteral("A=s:Наименование* B=s:Операция* C=s:Вид продукции* D=s:Коробки* E=s:Кол-во*"));
         QCOMPARE(s.row(2), QStringLiteral("A=s:Стеллаж СТ-1 B=s:Покраска (цвет: 5) C=s:Готовая продукция D=n:10 E=n:4"));
@@ -614,14 +614,14 @@ private slots:
         QFETCH(QDate, today);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
-        TForm18 *f = w<TForm18>();
+        ReportsWindow *f = w<ReportsWindow>();
         f->presetPeriod(today);
-        QCOMPARE(f->DTPicker1->date(), from);
-        QCOMPARE(f->DTPicker2->date(), to);
+        QCOMPARE(f->dateFromEdit->date(), from);
+        QCOMPARE(f->dateToEdit->date(), to);
         // reached from "Производство"
         main->entry(QStringLiteral("Производство/Отчеты"))->trigger();
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm18")});
-        QCOMPARE(f->DTPicker1->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-1));
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("ReportsWindow")});
+        QCOMPARE(f->dateFromEdit->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-1));
     }
 
     // --- the timesheet ----------------------------------------------------------------------------
@@ -642,10 +642,10 @@ private slots:
         const QString booked = one(cells);
         QCOMPARE(booked, QStringLiteral("1/1/3:0,8,0,0 1/4/3:0,0,0,2 2/2/3:0,0,11,0 2/2/4:8,0,0,0"));
         db->exec(QStringLiteral("update accounts_dep.h_tabel set d5 = 99, d20 = 7"));  // out of step
-        TForm19 *t = w<TForm19>();
-        t->ComboBox2->setCurrentText(QStringLiteral("2026"));
-        t->ComboBox1->setCurrentIndex(2);
-        t->Button1Click();
+        TimesheetWindow *t = w<TimesheetWindow>();
+        t->yearBox->setCurrentText(QStringLiteral("2026"));
+        t->monthBox->setCurrentIndex(2);
+        t->rebuildMonth();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(one(cells), QStringLiteral("1/1/3:0,8,0,0 1/4/3:0,0,0,2 2/2/3:0,0,11,0 2/2/4:8,99,0,0"));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel where month=3 and d20<>0")), 0);
@@ -653,9 +653,9 @@ private slots:
         QCOMPARE(dm().H_Tabel_1.asString(QStringLiteral("fio")), QStringLiteral("Иванов И.И."));
         QCOMPARE(dm().H_Tabel_1.asInt(QStringLiteral("summ")), 8);
         // May has no records
-        t->ComboBox1->setCurrentIndex(4);
+        t->monthBox->setCurrentIndex(4);
         db->exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1) values (1, 5, 2026, 1, 8)"));
-        t->Button1Click();
+        t->rebuildMonth();
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel where month=5")), 0);
     }
 
@@ -673,7 +673,7 @@ private slots:
                                           "values (1, 200, 10, 1, 1, 0, '2026-03-05', 1, 5)")));
             QVERIFY(q.exec(QStringLiteral("select accounts_dep.book_h_tabel(1, '2026-03-05', 1)")));
             QString failure;
-            std::thread rebuild = testenv::workstation(db->name(), [](TDataModule6 &m) { timesheet::rebuild(m, 3, 2026); }, &failure);
+            std::thread rebuild = testenv::workstation(db->name(), [](DataModule &m) { timesheet::rebuild(m, 3, 2026); }, &failure);
             QTest::qWait(500);  // the rebuild waits on the booking now
             QVERIFY(q.exec(QStringLiteral("commit")));
             rebuild.join();
@@ -689,10 +689,10 @@ private slots:
     // month's end blank under a silver title; overtime on green.
     void timesheetWindow()
     {
-        TForm19 *t = w<TForm19>();
+        TimesheetWindow *t = w<TimesheetWindow>();
         const QDate today = QDate::currentDate();
-        QCOMPARE(t->ComboBox2->itemText(0), QStringLiteral("2007"));
-        QCOMPARE(t->ComboBox2->itemText(t->ComboBox2->count() - 1), QString::number(today.year() + 1));
+        QCOMPARE(t->yearBox->itemText(0), QStringLiteral("2007"));
+        QCOMPARE(t->yearBox->itemText(t->yearBox->count() - 1), QString::number(today.year() + 1));
         QCOMPARE(t->month(), today.month());
         QCOMPARE(t->year(), today.year());
         // persons are found by id: an odd personnel code, or a row of a person since removed,
@@ -700,12 +700,12 @@ private slots:
         db->exec(QStringLiteral("update cmn_contractor.person set s_code='А-12' where id=1;"
                                 "insert into accounts_dep.h_tabel(w_id, month, year, smena, d1, d3, d5, d6) values (1, 2, 2024, 1, 8, 4, 11, 0),"
                                 "(999, 2, 2024, 2, 8, 0, 0, 0)"));
-        t->ComboBox1->setCurrentIndex(1);  // a month first, then the year: harmless
-        t->ComboBox2->setCurrentText(QStringLiteral("2024"));
+        t->monthBox->setCurrentIndex(1);  // a month first, then the year: harmless
+        t->yearBox->setCurrentText(QStringLiteral("2024"));
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
-        QAbstractItemModel *m = t->DBGrid1->model();
+        QAbstractItemModel *m = t->firstShiftGrid->model();
         QCOMPARE(m->rowCount(), 1);
-        QCOMPARE(t->DBGrid2->model()->index(0, 0).data().toString(), QStringLiteral("Работник № 999"));
+        QCOMPARE(t->secondShiftGrid->model()->index(0, 0).data().toString(), QStringLiteral("Работник № 999"));
         const auto title = [m](int day) { return m->headerData(day, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(); };
         for (int day : {3, 4, 10, 11, 17, 18, 24, 25})
             QCOMPARE(title(day), QColor(Qt::red));
@@ -718,7 +718,7 @@ private slots:
         QCOMPARE(m->index(0, 5).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192));  // 11 hours
         QCOMPARE(m->index(0, 32).data().toString(), QStringLiteral("23"));
         // the printout and the workbook of the month
-        t->Button6Click();
+        t->printTimesheet();
         QCOMPARE(t->lastPrint().orientation, QPageLayout::Landscape);
         QCOMPARE(t->lastPrint().pageText(0), QStringLiteral("Данные за: Февраль 2024 г.\n"
                                                             "1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | "
@@ -727,7 +727,7 @@ private slots:
                                                             "Работник № 999 | 8 | 8\n"
                                                             "Страница 1 из 1"));
         sh->desktopOpens = false;
-        t->Button2Click();
+        t->exportToExcel();
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Таблица сохранена в файл:")), qPrintable(sh->lastText()));
         QVERIFY(!sh->messages[0].underProgress);  // the progress window is gone before
@@ -740,7 +740,7 @@ private slots:
         // reachable from "Производство"
         sh->shown.clear();
         main->entry(QStringLiteral("Производство/Табель по времени"))->trigger();
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm19")});
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("TimesheetWindow")});
     }
 };
 

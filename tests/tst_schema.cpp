@@ -284,7 +284,7 @@ private slots:
     {
         db.reset();
         db = std::make_unique<TestDb>(TestDb::demo());
-        TDataModule6 &dm = db->dm();
+        DataModule &dm = db->dm();
         for (Dataset *d : {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4}) {
             d->setParam(QStringLiteral("data"), QDate(2026, 12, 7));
             d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));

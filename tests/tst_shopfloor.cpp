@@ -53,15 +53,15 @@ private slots:
 
     void shiftsAndDates()
     {
-        TForm45 *j = w<TForm45>();
-        j->FormShow();
-        QCOMPARE(j->DateT->date(), QDate::currentDate());
-        QCOMPARE(j->CBox1->isChecked(), QDate::currentDate().dayOfWeek() >= 6);
+        ShiftJournalWindow *j = w<ShiftJournalWindow>();
+        j->windowShown();
+        QCOMPARE(j->dateEdit->date(), QDate::currentDate());
+        QCOMPARE(j->weekendCheck->isChecked(), QDate::currentDate().dayOfWeek() >= 6);
         QVERIFY(dm().Smena1.isOpen());
         QVERIFY(!dm().Smena2.isOpen());
 
-        j->DateT->setDate(QDate(2026, 12, 9));  // a Wednesday: every list read for it
-        QVERIFY(!j->CBox1->isChecked());
+        j->dateEdit->setDate(QDate(2026, 12, 9));  // a Wednesday: every list read for it
+        QVERIFY(!j->weekendCheck->isChecked());
         Dataset &s1 = dm().Smena1;
         QCOMPARE(s1.recordCount(), 2);  // the unpainted line's record too; "ta" never
         QVERIFY(s1.locate(QStringLiteral("fio"), QStringLiteral("Иванов И.И.")));
@@ -72,42 +72,42 @@ private slots:
         QVERIFY(s1.value(QStringLiteral("s_caption_color")).isNull());
         QCOMPARE(s1.asString(QStringLiteral("nmn")), QStringLiteral("Заготовки"));
 
-        j->RadioButton4->setChecked(true);  // overtime
+        j->overtimeRadio->setChecked(true);  // overtime
         QCOMPARE(main->ctx.session.cur_smena, 4);
-        QCOMPARE(j->DBGrid2->dataset(), &dm().Smena4);
+        QCOMPARE(j->recordsGrid->dataset(), &dm().Smena4);
         QCOMPARE(dm().Smena4.recordCount(), 1);
-        QVERIFY(j->RadioButton4->font().bold());
-        QVERIFY(!j->RadioButton1->font().bold());
+        QVERIFY(j->overtimeRadio->font().bold());
+        QVERIFY(!j->firstShiftRadio->font().bold());
 
-        j->DateT->setDate(QDate(2026, 12, 12));  // a Saturday
-        QVERIFY(j->CBox1->isChecked());
+        j->dateEdit->setDate(QDate(2026, 12, 12));  // a Saturday
+        QVERIFY(j->weekendCheck->isChecked());
         QCOMPARE(dm().Smena4.recordCount(), 0);
 
         // shown again on overtime: only shift 1's list is read until "Обновить"
-        j->FormShow();
+        j->windowShown();
         QVERIFY(!dm().Smena4.isOpen());
-        j->DateT->setDate(QDate(2026, 12, 9));
+        j->dateEdit->setDate(QDate(2026, 12, 9));
         db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, id_doc, "
                                 "id_doc_item, ok) values (2,4,2,5,2,'2026-12-09',4,1,1,2,'no')"));
         QCOMPARE(dm().Smena4.recordCount(), 1);
-        j->Button8Click();
+        j->refreshLists();
         QCOMPARE(dm().Smena4.recordCount(), 2);
     }
 
     // Enter in the date box takes the typed date: it opens no new record.
     void enterInTheDateBox()
     {
-        TForm45 *j = w<TForm45>();
+        ShiftJournalWindow *j = w<ShiftJournalWindow>();
         QDate shown;
         sh->modals << [&](QDialog *d) {
-            j->DateT->setFocus();
-            j->DateT->setDate(QDate(2026, 12, 9));
-            QTest::keyClick(j->DateT, Qt::Key_Return);
-            shown = j->DateT->date();
+            j->dateEdit->setFocus();
+            j->dateEdit->setDate(QDate(2026, 12, 9));
+            QTest::keyClick(j->dateEdit, Qt::Key_Return);
+            shown = j->dateEdit->date();
             return d->result();
         };
         main->entry(QStringLiteral("Производство/Табель"))->trigger();
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm45")});
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("ShiftJournalWindow")});
         QCOMPARE(shown, QDate(2026, 12, 9));
         QCOMPARE(dm().Smena1.recordCount(), 2);
     }
@@ -117,21 +117,21 @@ private slots:
     // The hidden commands: acceptance needs the record's material use; a record is not deleted.
     void acceptAndDelete()
     {
-        TForm45 *j = w<TForm45>();
-        j->FormShow();
-        j->DateT->setDate(QDate(2026, 12, 9));
+        ShiftJournalWindow *j = w<ShiftJournalWindow>();
+        j->windowShown();
+        j->dateEdit->setDate(QDate(2026, 12, 9));
         db->exec(QStringLiteral("insert into accounts_dep.smena_gds_use(id_smena, id_gds_use, f_qty_use) "
                                 "select id, 1, 2 from accounts_dep.smena where w_id=1 and smena=1"));
-        j->Button6Click();
+        j->acceptAllRecords();
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(sh->lastText(), QStringLiteral("Не заведен расход ТМЦ!"));
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||ok, ' ' order by w_id) from accounts_dep.smena where "
                                     "smena=1 and ok<>'ta'")),
                  QStringLiteral("1:ok 2:no"));
         QVERIFY(dm().Smena1.locate(QStringLiteral("w_id"), 1));
-        j->Button2Click();  // accepted: "Изменить" opens nothing
+        j->changeRecord();  // accepted: "Изменить" opens nothing
         QVERIFY(sh->shown.isEmpty());
-        j->Button3Click();
+        j->deleteRecord();
         QVERIFY(sh->lastText().startsWith(QStringLiteral("Запись журнала не удаляется")));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena")), 4);
     }
@@ -257,8 +257,8 @@ private slots:
         const shiftwork::NewRecord a = record(QStringLiteral("3")), b = record(QStringLiteral("3"), QStringLiteral("0"),
                                                                             QStringLiteral("4"), 2);
         testenv::race(db->name(), QStringLiteral("select id from mnf_app.app_spec where id=10 for update"),
-                      [a](TDataModule6 &m) { shiftwork::saveNew(m, a); },
-                      [b](TDataModule6 &m) { shiftwork::saveNew(m, b); }, &f1, &f2);
+                      [a](DataModule &m) { shiftwork::saveNew(m, a); },
+                      [b](DataModule &m) { shiftwork::saveNew(m, b); }, &f1, &f2);
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
         QCOMPARE(f1 + f2, QStringLiteral("Количество изделий не может быть больше требуемого!"));
         QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("3"));
@@ -411,8 +411,8 @@ private slots:
         b.line = 11;
         QString f1, f2, told1, told2;
         testenv::race(db->name(), QStringLiteral("select id from stk_stocks.stock where id_stock=2 and id_ii=1 for update"),
-                      [a, &told1](TDataModule6 &m) { told1 = shiftwork::saveNew(m, a).shortage; },
-                      [b, &told2](TDataModule6 &m) { told2 = shiftwork::saveNew(m, b).shortage; }, &f1, &f2);
+                      [a, &told1](DataModule &m) { told1 = shiftwork::saveNew(m, a).shortage; },
+                      [b, &told2](DataModule &m) { told2 = shiftwork::saveNew(m, b).shortage; }, &f1, &f2);
         QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));
         QCOMPARE(int(told1.isEmpty()) + int(told2.isEmpty()), 1);
         QVERIFY2((told1 + told2).contains(QStringLiteral("«Лист» — 10 кг")), qPrintable(told1 + told2));
@@ -495,18 +495,18 @@ private slots:
             mine.qty = QStringLiteral("1");
             mine.hours = QStringLiteral("4");
             mine.day = day;
-            std::function<void(TDataModule6 &)> other;
+            std::function<void(DataModule &)> other;
             QString claim = QStringLiteral("select 1 from mnf_app.app_spec a where a.id in (20, 21) for update");
             if (theirs == QLatin1String("save")) {
                 shiftwork::NewRecord r = mine;
                 r.line = 21;
                 r.hours = QStringLiteral("3");
-                other = [r](TDataModule6 &m) { shiftwork::saveNew(m, r); };
+                other = [r](DataModule &m) { shiftwork::saveNew(m, r); };
             } else if (theirs == QLatin1String("work reset")) {
                 db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, "
                                         "id_doc, id_doc_item) values (1,4,2,5,1,'%1',1,5,22,22);"
                                         "select accounts_dep.book_h_tabel(1, '%1', 1)").arg(date));
-                other = [](TDataModule6 &m) { orderflow::resetWork(m, 22); };
+                other = [](DataModule &m) { orderflow::resetWork(m, 22); };
                 claim = QStringLiteral("select 1 from mnf_app.app_spec a where a.id in (20, 22) for update");
             } else {
                 const bool split = theirs == QLatin1String("brigade split");
@@ -520,13 +520,13 @@ private slots:
                 db->exec(QStringLiteral("select accounts_dep.book_h_tabel(%1, '%2', 1)").arg(split ? 2 : 1).arg(date));
                 if (split) {
                     db->exec(QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person) values (%1, 1)").arg(rec));
-                    other = [rec](TDataModule6 &m) {
+                    other = [rec](DataModule &m) {
                         m.transaction([&] { m.execute(sql::Sql("select accounts_dep.divide_between_person(") << sql::key(rec) << ")"); });
                     };
                 } else {
                     const auto seen = sql::RowVersion::seen(
                         db->scalar(QStringLiteral("select xmin::text from accounts_dep.smena where id=%1").arg(rec)).toString());
-                    other = [rec, seen](TDataModule6 &m) { shiftwork::change(m, rec, seen, 1, QStringLiteral("6")); };
+                    other = [rec, seen](DataModule &m) { shiftwork::change(m, rec, seen, 1, QStringLiteral("6")); };
                 }
                 claim = QStringLiteral("select 1 from mnf_app.app_spec a, accounts_dep.smena s where a.id = 20 and s.id = %1 for "
                                        "update").arg(rec);
@@ -537,7 +537,7 @@ private slots:
                                        "update").arg(day.month()).arg(day.year());
             }
             QString f1, f2;
-            testenv::race(db->name(), claim, [mine](TDataModule6 &m) { shiftwork::saveNew(m, mine); }, other, &f1, &f2);
+            testenv::race(db->name(), claim, [mine](DataModule &m) { shiftwork::saveNew(m, mine); }, other, &f1, &f2);
             QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(QStringLiteral("round %1: %2 %3").arg(round).arg(f1, f2)));
             QVERIFY2(timesheetMismatches().isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(timesheetMismatches())));
             const int expected = 4 + (theirs == QLatin1String("save") ? 3 : theirs == QLatin1String("hours change") ? 6
@@ -590,7 +590,7 @@ private slots:
             QCOMPARE(timesheetMismatches(), QString());
             QString f1, f2;
             testenv::race(db->name(), QStringLiteral("select 1 from mnf_app.app_spec where id in (22, 23) for update"),
-                          [](TDataModule6 &m) { orderflow::resetWork(m, 22); }, [](TDataModule6 &m) { orderflow::resetWork(m, 23); },
+                          [](DataModule &m) { orderflow::resetWork(m, 22); }, [](DataModule &m) { orderflow::resetWork(m, 23); },
                           &f1, &f2);
             QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(QStringLiteral("round %1: %2 %3").arg(round).arg(f1, f2)));
             QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena where id_doc_item in (22, 23)")), 0);
@@ -688,7 +688,7 @@ private slots:
         for (int round = 0; round < 4; ++round) {
             const QDate day(2026, 11, 2 + round);
             auto save = [day](int line) {
-                return [day, line](TDataModule6 &m) {
+                return [day, line](DataModule &m) {
                     shiftwork::NewRecord r;
                     r.worker = 1;
                     r.line = line;
@@ -741,74 +741,74 @@ private slots:
                                 "insert into cmn_contractor.person(id, s_caption) values (3,'Сидоров С.С.');"
                                 "update cmn_contractor.person set id_staffpos=1, id_department=1, id_role=1"));
         dm().setLockTimeout(300);
-        TForm45 *j = w<TForm45>();
-        j->FormShow();
-        j->DateT->setDate(QDate(2026, 12, 10));
+        ShiftJournalWindow *j = w<ShiftJournalWindow>();
+        j->windowShown();
+        j->dateEdit->setDate(QDate(2026, 12, 10));
         auto pickPerson = [this](int id, const QString &deletedMeanwhile = QString()) {
             inside<ListForm>([this, id, deletedMeanwhile](ListForm *l) {
                 QVERIFY(l->dataset().locate(QStringLiteral("id"), id));
                 if (!deletedMeanwhile.isEmpty())
                     db->exec(deletedMeanwhile);
-                l->Button2Click();
+                l->changeOrChooseRow();
             });
         };
-        auto chooseLine = [&](TForm11 *f) {
-            f->LCB_id_doc->setKeyValue(3);
-            f->ProductChange();
-            f->LCB_id_doc_item->setKeyValue(10);
-            f->LineChange();
+        auto chooseLine = [&](ShiftRecordEditor *f) {
+            f->productBox->setKeyValue(3);
+            f->chooseProduct();
+            f->lineBox->setKeyValue(10);
+            f->chooseLine();
             pickPerson(1);
-            f->Button3Click();
+            f->chooseWorker();
         };
-        inside<TForm11>([&](TForm11 *f) {
+        inside<ShiftRecordEditor>([&](ShiftRecordEditor *f) {
             chooseLine(f);
-            f->Edit3->clear();  // set-up: hours, no pieces
-            f->Edit6->setText(QStringLiteral("2"));
-            f->Button1Click();
+            f->quantityBox->clear();  // set-up: hours, no pieces
+            f->hoursBox->setText(QStringLiteral("2"));
+            f->saveRecord();
             QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
             QVERIFY(f->rec_id > 0);
-            QCOMPARE(f->Edit3->text(), QStringLiteral("0"));
+            QCOMPARE(f->quantityBox->text(), QStringLiteral("0"));
         });
-        j->Button1Click();
+        j->addRecord();
         db->exec(QStringLiteral("update cmn_inventory_items.inventory_items set massa=20 where id=3"));  // 2 pieces: 40 of 30
-        inside<TForm11>([&](TForm11 *f) {
+        inside<ShiftRecordEditor>([&](ShiftRecordEditor *f) {
             chooseLine(f);
-            f->Edit3->setText(QStringLiteral("2"));
-            f->Edit6->setText(QStringLiteral("4"));
-            f->Button1Click();
+            f->quantityBox->setText(QStringLiteral("2"));
+            f->hoursBox->setText(QStringLiteral("4"));
+            f->saveRecord();
             QVERIFY(f->rec_id > 0);
             QCOMPARE(sh->messages.size(), 1);
             QCOMPARE(sh->messages.last().caption, QStringLiteral("Внимание"));
             QCOMPARE(sh->messages.last().parent, f);
             QVERIFY2(sh->lastText().contains(QStringLiteral("«Лист» — 10 кг (склад «Склад 2»)")), qPrintable(sh->lastText()));
             pickPerson(3, QStringLiteral("delete from cmn_contractor.person where id=3"));
-            f->Button7Click();
+            f->addBrigadeWorker();
             QCOMPARE(sh->messages.size(), 2);
             QVERIFY2(sh->lastText().startsWith(QStringLiteral("Невозможно сохранить данные в БД!\n\nВыбранная запись раздела "
                                                               "«Работники» не найдена")),
                      qPrintable(sh->lastText()));
             QCOMPARE(f->fio_smena_gds->recordCount(), 0);
             pickPerson(2);
-            f->Button7Click();
+            f->addBrigadeWorker();
             pickPerson(2);  // the same worker again
-            f->Button7Click();
+            f->addBrigadeWorker();
             QCOMPARE(sh->messages.size(), 3);
             QCOMPARE(sh->lastText(), QStringLiteral("«Петров П.П.» уже в бригаде."));
             QCOMPARE(f->fio_smena_gds->recordCount(), 1);
             {
                 testenv::LockHolder other(db->name(), QStringLiteral("select id from accounts_dep.smena where id=%1 for update")
                                                           .arg(f->rec_id));
-                f->Button9Click();
+                f->saveBrigade();
             }
             QCOMPARE(sh->messages.size(), 4);
             QVERIFY2(sh->lastText().startsWith(QStringLiteral("Невозможно сохранить данные в БД!\n\nЗапись сейчас изменяет "
                                                               "другой пользователь")),
                      qPrintable(sh->lastText()));
             QCOMPARE(f->fio_smena_gds->recordCount(), 1);
-            f->Button9Click();
+            f->saveBrigade();
             QCOMPARE(sh->messages.size(), 4);
         });
-        j->Button1Click();
+        j->addRecord();
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||kol_vo::float8||':'||time, ' ' order by w_id, kol_vo) from "
                                     "accounts_dep.smena where id_doc_item=10")),
                  QStringLiteral("1:0:2 1:1:4 2:1:4"));
@@ -822,16 +822,16 @@ private slots:
     {
         launchedLine();
         db->exec(QStringLiteral("update mnf_app.app_spec set done=3.5 where id=10; update mnf_app.app_spec set state=3 where id=1"));
-        TForm11 *f = w<TForm11>();
+        ShiftRecordEditor *f = w<ShiftRecordEditor>();
         f->prepareNew(QDate(2026, 12, 10));
-        f->LCB_id_doc->setKeyValue(3);
-        QCOMPARE(f->LCB_id_doc->currentText(), QStringLiteral("Рама - 1,5 шт"));
-        f->ProductChange();
-        f->LCB_id_doc_item->setKeyValue(10);
-        QVERIFY2(f->LCB_id_doc_item->currentText().startsWith(QStringLiteral("Рама - 1,5 шт, ЗВП №2 от ")),
-                 qPrintable(f->LCB_id_doc_item->currentText()));
-        f->LineChange();
-        QCOMPARE(f->Edit3->text(), QStringLiteral("1,5"));
+        f->productBox->setKeyValue(3);
+        QCOMPARE(f->productBox->currentText(), QStringLiteral("Рама - 1,5 шт"));
+        f->chooseProduct();
+        f->lineBox->setKeyValue(10);
+        QVERIFY2(f->lineBox->currentText().startsWith(QStringLiteral("Рама - 1,5 шт, ЗВП №2 от ")),
+                 qPrintable(f->lineBox->currentText()));
+        f->chooseLine();
+        QCOMPARE(f->quantityBox->text(), QStringLiteral("1,5"));
     }
 
     // Material use of a record of 4 cabinets: sheet normed at 2 a piece (8), paint by the
@@ -842,44 +842,44 @@ private slots:
         launchedLine();
         db->exec(QStringLiteral("insert into cmn_gds_and_srv.gds_attr(i_id, f_color_qty) values (3, 0.25)"));
         const qint64 rec = shiftwork::saveNew(dm(), record(QStringLiteral("4"))).id;
-        TForm11 *entry = w<TForm11>();
-        TForm24 *f = entry->Form24;
+        ShiftRecordEditor *entry = w<ShiftRecordEditor>();
+        MaterialUseEditor *f = entry->materialEditor;
         auto choose = [&](int material) {
             f->openFor(rec);
-            f->LCB_id_gds_use->setKeyValue(material);
-            f->MaterialChange();
+            f->materialBox->setKeyValue(material);
+            f->chooseMaterial();
         };
         choose(1);
-        QCOMPARE(f->Edit7->text(), QStringLiteral("8"));
-        f->Edit7->setText(QStringLiteral("3"));
-        f->Button1Click();
+        QCOMPARE(f->quantityBox->text(), QStringLiteral("8"));
+        f->quantityBox->setText(QStringLiteral("3"));
+        f->save();
         choose(1);
-        QCOMPARE(f->Edit7->text(), QStringLiteral("5"));
-        f->Edit7->setText(QStringLiteral("6"));
+        QCOMPARE(f->quantityBox->text(), QStringLiteral("5"));
+        f->quantityBox->setText(QStringLiteral("6"));
         sh->answers << true;  // book the rest of the norm
-        f->Button1Click();
+        f->save();
         QCOMPARE(one(QStringLiteral("select sum(f_qty_use)::float8 from accounts_dep.smena_gds_use where id_gds_use=1")), QStringLiteral("8"));
         choose(1);
-        QCOMPARE(f->Edit7->text(), QStringLiteral("0"));
-        f->Edit7->setText(QStringLiteral("1"));
+        QCOMPARE(f->quantityBox->text(), QStringLiteral("0"));
+        f->quantityBox->setText(QStringLiteral("1"));
         sh->answers << false;
-        f->Button1Click();
+        f->save();
         QCOMPARE(sh->questions.size(), 2);
         choose(2);  // paint
-        QCOMPARE(f->Edit7->text(), QStringLiteral("1"));
+        QCOMPARE(f->quantityBox->text(), QStringLiteral("1"));
         // remainders as the lists show quantities
-        QCOMPARE(f->LabelFree->text(), QStringLiteral("RAL 7035 - 1,5 кг"));
-        QCOMPARE(f->LabelReserved->text(), QStringLiteral("RAL 7035 - 2,5 кг"));
-        f->Edit7->setText(QStringLiteral("0"));
-        f->Button1Click();
+        QCOMPARE(f->freeLabel->text(), QStringLiteral("RAL 7035 - 1,5 кг"));
+        QCOMPARE(f->reservedLabel->text(), QStringLiteral("RAL 7035 - 2,5 кг"));
+        f->quantityBox->setText(QStringLiteral("0"));
+        f->save();
         QCOMPARE(sh->lastText(), QStringLiteral("Расход ТМЦ не может быть 0!"));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena_gds_use")), 2);
 
         // two entries of 0.6 paint at once against a norm of 1
         QString f1, f2;
         testenv::race(db->name(), QStringLiteral("select id from accounts_dep.smena where id=%1 for update").arg(rec),
-                      [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); },
-                      [rec](TDataModule6 &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f1, &f2);
+                      [rec](DataModule &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); },
+                      [rec](DataModule &m) { shiftwork::addMaterialUse(m, rec, 2, true, 0.6); }, &f1, &f2);
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);
         QCOMPARE(f1 + f2, QStringLiteral("Расход ТМЦ больше нормы по записи: уже списано 0,6 из 1."));
         QCOMPARE(one(QStringLiteral("select sum(f_qty_use)::float8 from accounts_dep.smena_gds_use where id_gds_use=2")), QStringLiteral("0.6"));
@@ -893,42 +893,42 @@ private slots:
         db->exec(QStringLiteral("insert into adm_role.roles(id, s_caption) values (1,'Рабочий');"
                                 "insert into hrms_staffpos.staffpos(id, s_caption, id_department) values (1,'Сварщик',1);"
                                 "update cmn_contractor.person set id_staffpos=1, id_department=1, id_role=1"));
-        TForm45 *j = w<TForm45>();
-        j->FormShow();
-        j->DateT->setDate(QDate(2026, 12, 10));
+        ShiftJournalWindow *j = w<ShiftJournalWindow>();
+        j->windowShown();
+        j->dateEdit->setDate(QDate(2026, 12, 10));
         auto pickPerson = [this](int id) {
             inside<ListForm>([id](ListForm *l) {
                 QVERIFY(l->dataset().locate(QStringLiteral("id"), id));
-                l->Button2Click();
+                l->changeOrChooseRow();
             });
         };
-        inside<TForm11>([&](TForm11 *f) {
-            f->LCB_id_doc->setKeyValue(3);
-            f->ProductChange();
-            f->LCB_id_doc_item->setKeyValue(10);
-            f->LineChange();
-            QCOMPARE(f->Edit3->text(), QStringLiteral("5"));
-            QCOMPARE(f->DBText1->text(), QStringLiteral("Сварка"));
-            f->Button1Click();
+        inside<ShiftRecordEditor>([&](ShiftRecordEditor *f) {
+            f->productBox->setKeyValue(3);
+            f->chooseProduct();
+            f->lineBox->setKeyValue(10);
+            f->chooseLine();
+            QCOMPARE(f->quantityBox->text(), QStringLiteral("5"));
+            QCOMPARE(f->operationLabel->text(), QStringLiteral("Сварка"));
+            f->saveRecord();
             QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
             pickPerson(1);
-            f->Button3Click();
-            f->Edit3->setText(QStringLiteral("1,,"));  // half typed: no sum, no failure
-            QVERIFY(f->Edit5->text().isEmpty());
-            f->Edit3->setText(QStringLiteral("2"));
-            QCOMPARE(f->Edit5->text(), QStringLiteral("24,69"));  // 2 × 12.345, as the lists show decimals
-            f->Edit6->setText(QStringLiteral("6"));
-            f->Button1Click();
+            f->chooseWorker();
+            f->quantityBox->setText(QStringLiteral("1,,"));  // half typed: no sum, no failure
+            QVERIFY(f->sumBox->text().isEmpty());
+            f->quantityBox->setText(QStringLiteral("2"));
+            QCOMPARE(f->sumBox->text(), QStringLiteral("24,69"));  // 2 × 12.345, as the lists show decimals
+            f->hoursBox->setText(QStringLiteral("6"));
+            f->saveRecord();
             QVERIFY(f->rec_id > 0);
-            QVERIFY(!f->Button1->isEnabled());
+            QVERIFY(!f->saveButton->isEnabled());
             pickPerson(1);  // the record's own worker: not added
-            f->Button7Click();
+            f->addBrigadeWorker();
             pickPerson(2);
-            f->Button7Click();
+            f->addBrigadeWorker();
             QCOMPARE(f->fio_smena_gds->recordCount(), 1);
-            f->Button9Click();
+            f->saveBrigade();
         });
-        j->Button1Click();
+        j->addRecord();
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||kol_vo::float8||':'||time, ' ' order by w_id) from "
                                     "accounts_dep.smena where id_doc_item=10")),
                  QStringLiteral("1:1:6 2:1:6"));
@@ -936,17 +936,17 @@ private slots:
         QCOMPARE(dm().Smena1.recordCount(), 2);
         // a change: another worker for the first record, the hours with him
         QVERIFY(dm().Smena1.locate(QStringLiteral("w_id"), 1));
-        inside<TForm11>([&](TForm11 *f) {
+        inside<ShiftRecordEditor>([&](ShiftRecordEditor *f) {
             QCOMPARE(f->worker_id, 1);  // the record's own worker
-            QVERIFY(!f->Edit3->isEnabled());
+            QVERIFY(!f->quantityBox->isEnabled());
             db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption, id_staffpos, id_department, id_role) "
                                     "values (3,'Сидоров С.С.',1,1,1)"));
             pickPerson(3);
-            f->Button3Click();
-            f->Edit6->setText(QStringLiteral("7"));
-            f->Button1Click();
+            f->chooseWorker();
+            f->hoursBox->setText(QStringLiteral("7"));
+            f->saveRecord();
         });
-        j->Button2Click();
+        j->changeRecord();
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||time, ' ' order by w_id) from accounts_dep.smena where "
                                     "id_doc_item=10")),
                  QStringLiteral("2:6 3:7"));

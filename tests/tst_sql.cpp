@@ -70,7 +70,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, accepted);
         QFETCH(QString, delim);
-        TDataModule6 dm(nullptr, QStringLiteral("no_connection"));
+        DataModule dm(nullptr, QStringLiteral("no_connection"));
         QCOMPARE(dm.setDelim(stored), accepted);
         QCOMPARE(dm.delim, delim);
         QCOMPARE(dm.SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));

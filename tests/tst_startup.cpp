@@ -1,6 +1,6 @@
 #include "core/buildstamp.h"
 #include "core/connstrings.h"
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/styles.h"
@@ -30,7 +30,7 @@ class TestStartup : public QObject {
     Q_OBJECT
     std::unique_ptr<ScriptedShell> sh;
     std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
+    std::unique_ptr<MainWindow> main;
     int terminated = 0;
 
     // The main window with its start-up connection on the test database; args as typed on the
@@ -39,19 +39,19 @@ class TestStartup : public QObject {
     {
         main.reset();
         SiteConfig site = SiteConfig::load();
-        main = std::make_unique<TForm1>(site, args, connect ? testenv::connString(db->name()) : QString());
+        main = std::make_unique<MainWindow>(site, args, connect ? testenv::connString(db->name()) : QString());
         createWindows(*main);
         terminated = 0;
         main->terminate = [this] { ++terminated; };
     }
     QStringList serverArgs() const { return {QStringLiteral("127.0.0.1"), db->name()}; }
-    TForm45 &journal() { return *main->ctx.registry.window<TForm45>(); }
+    ShiftJournalWindow &journal() { return *main->ctx.registry.window<ShiftJournalWindow>(); }
     Session &session() { return main->ctx.session; }
     void login(const QString &user, const QString &password)
     {
-        main->Form23->Edit1->setText(user);
-        main->Form23->Edit2->setText(password);
-        main->Form23->Button1Click();
+        main->loginWindow->loginBox->setText(user);
+        main->loginWindow->passwordBox->setText(password);
+        main->loginWindow->logIn();
     }
 
 private slots:
@@ -96,14 +96,14 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, label3);
         makeMain(args, false);
-        const QString cs = main->Form23->connectionStringFor(QStringLiteral("u"), QStringLiteral("p"));
+        const QString cs = main->loginWindow->connectionStringFor(QStringLiteral("u"), QStringLiteral("p"));
         if (expectedStart.contains(QLatin1String("%1")))
             expectedStart = expectedStart.arg(SiteConfig::load().port);
         QVERIFY2(cs.startsWith(expectedStart), qPrintable(cs));
         QVERIFY(cs.endsWith(QLatin1String("D6=-101;OptionalErrors=0;XaOpt=1")));
-        main->Form23->FormActivate();
-        QCOMPARE(main->Form23->Label3->text(), label3);
-        QCOMPARE(main->Form23->windowTitle().startsWith(QStringLiteral("Авторизация (build: ")), !label3.isEmpty());
+        main->loginWindow->windowActivated();
+        QCOMPARE(main->loginWindow->serverLabel->text(), label3);
+        QCOMPARE(main->loginWindow->windowTitle().startsWith(QStringLiteral("Авторизация (build: ")), !label3.isEmpty());
         // a failed connection still sets the caption first, then names the target and ends
         login(QStringLiteral("nobody"), QStringLiteral("x"));
         QCOMPARE(main->windowTitle(), caption);
@@ -123,19 +123,19 @@ private slots:
         db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption) values (5,'Админ');"
                                 "insert into adm_user.users(id, s_name, id_person) values (3,'sys',5)"));
         makeMain(serverArgs());
-        QCOMPARE(main->Form23->Edit2->text(), SiteConfig::load().accessCode);
-        login(QStringLiteral("whoever"), main->Form23->Edit2->text());
+        QCOMPARE(main->loginWindow->passwordBox->text(), SiteConfig::load().accessCode);
+        login(QStringLiteral("whoever"), main->loginWindow->passwordBox->text());
         QCOMPARE(session().user_login, QStringLiteral("sys"));
         QCOMPARE(session().user_password, testenv::sysPassword());
         QCOMPARE(session().user_id, 3);
         QCOMPARE(session().person_id, 5);
         QCOMPARE(session().cur_smena, 1);
         QVERIFY(sh->messages.isEmpty());
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm1")});
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("MainWindow")});
         QVERIFY(main->menu(QStringLiteral("Справочники"))->isEnabled());
-        QVERIFY(journal().Button5->isEnabled());
-        QCOMPARE(main->DataModule6->Smena1.param(QStringLiteral("OK")).toString(), QStringLiteral("ta"));
-        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("sys"));
+        QVERIFY(journal().acceptButton->isEnabled());
+        QCOMPARE(main->dataModule->Smena1.param(QStringLiteral("OK")).toString(), QStringLiteral("ta"));
+        QCOMPARE(main->dataModule->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("sys"));
     }
 
     void loginThroughDataSources_data()
@@ -148,17 +148,17 @@ private slots:
     {
         QFETCH(QStringList, args);
         const SiteConfig site = SiteConfig::load();
-        main = std::make_unique<TForm1>(site, args, connstrings::dataSourceForm(QStringLiteral("plenor_erp_dev"),
+        main = std::make_unique<MainWindow>(site, args, connstrings::dataSourceForm(QStringLiteral("plenor_erp_dev"),
                                                                                 QStringLiteral("sys"), site.sysPassword));
         createWindows(*main);
         main->terminate = [this] { ++terminated; };
         terminated = 0;
-        QVERIFY(main->DataModule6->isConnected());
-        main->Form23->FormActivate();  // the build stamp check runs on the start-up connection
-        QCOMPARE(main->DataModule6->delim, QStringLiteral("."));
+        QVERIFY(main->dataModule->isConnected());
+        main->loginWindow->windowActivated();  // the build stamp check runs on the start-up connection
+        QCOMPARE(main->dataModule->delim, QStringLiteral("."));
         login(QStringLiteral("plain"), QStringLiteral("plain1"));
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
-        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user||'@'||current_database()")).toString(),
+        QCOMPARE(main->dataModule->scalar(sql::Sql("select current_user||'@'||current_database()")).toString(),
                  QStringLiteral("plain@plenor_dsn"));
         QCOMPARE(terminated, 1);  // after the main window closed
     }
@@ -166,19 +166,19 @@ private slots:
     void startupWithoutDataSourceStillOffersLogin()
     {
         const SiteConfig site = SiteConfig::load();
-        main = std::make_unique<TForm1>(site, serverArgs(), connstrings::dataSourceForm(QStringLiteral("no_such_source"),
+        main = std::make_unique<MainWindow>(site, serverArgs(), connstrings::dataSourceForm(QStringLiteral("no_such_source"),
                                                                                         QStringLiteral("sys"), site.sysPassword));
         createWindows(*main);
         main->terminate = [this] { ++terminated; };
         terminated = 0;
         QCOMPARE(sh->messages.size(), 1);  // reported once
         QVERIFY(sh->lastText().startsWith(QStringLiteral("Подключение к БД отсутсвует")));
-        main->Form23->FormActivate();
+        main->loginWindow->windowActivated();
         QCOMPARE(sh->messages.size(), 1);  // nothing to check the stamp against
         login(QStringLiteral("chief"), QStringLiteral("chief1"));  // the server named on the command line
         QCOMPARE(sh->messages.size(), 1);
-        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("chief"));
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm1")});
+        QCOMPARE(main->dataModule->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("chief"));
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("MainWindow")});
     }
 
     void loginNameIsTrimmedAndUnknownUserIsNoError()
@@ -190,8 +190,8 @@ private slots:
         QCOMPARE(session().user_id, 0);
         QCOMPARE(session().person_id, 0);
         QVERIFY(sh->messages.isEmpty());
-        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("chief"));
-        QVERIFY(journal().Button5->isEnabled());  // chief is in the full-rights group
+        QCOMPARE(main->dataModule->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("chief"));
+        QVERIFY(journal().acceptButton->isEnabled());  // chief is in the full-rights group
     }
 
     void wrongPasswordEndsNamingServerAndDatabase()
@@ -229,21 +229,21 @@ private slots:
         makeMain({}, false);
         main->applyAccessGroups(QStringLiteral("viewer"));  // a previous state must not stick
         main->applyAccessGroups(login);
-        TForm45 &j = journal();
+        ShiftJournalWindow &j = journal();
         QCOMPARE(main->menu(QStringLiteral("Справочники"))->menuAction()->isEnabled(), directories);
         QCOMPARE(main->entry(QStringLiteral("Производство/Табель по времени"))->isEnabled(), directories);
         QCOMPARE(main->entry(QStringLiteral("Производство/Отчеты"))->isEnabled(), QLatin1String(QTest::currentDataTag()) != QLatin1String("acceptor"));
-        QCOMPARE(j.Button1->isEnabled(), edit);
-        QCOMPARE(j.Button2->isEnabled(), edit);
-        QCOMPARE(j.Button3->isEnabled(), edit);
-        QCOMPARE(j.Button5->isEnabled(), accept);
-        for (QWidget *w : std::initializer_list<QWidget *>{j.RadioButton1, j.RadioButton4, j.CBox1, j.Button8, j.DateT})
+        QCOMPARE(j.addButton->isEnabled(), edit);
+        QCOMPARE(j.changeButton->isEnabled(), edit);
+        QCOMPARE(j.deleteButton->isEnabled(), edit);
+        QCOMPARE(j.acceptButton->isEnabled(), accept);
+        for (QWidget *w : std::initializer_list<QWidget *>{j.firstShiftRadio, j.overtimeRadio, j.weekendCheck, j.refreshButton, j.dateEdit})
             QCOMPARE(w->isEnabled(), controls);
         // the journal's order lines: a work reset or an order to stock writes, the server refuses
         // it the read-only group
-        TForm55 *planning = main->ctx.registry.window<TForm55>();
-        QCOMPARE(planning->ButtonReset->isEnabled(), controls);
-        QCOMPARE(planning->Button1->isEnabled(), controls);
+        PlanningWindow *planning = main->ctx.registry.window<PlanningWindow>();
+        QCOMPARE(planning->resetButton->isEnabled(), controls);
+        QCOMPARE(planning->toStockButton->isEnabled(), controls);
         QVERIFY(main->menu(QStringLiteral("База"))->menuAction()->isEnabled());
         QVERIFY(main->menu(QStringLiteral("Склады"))->menuAction()->isEnabled());
     }
@@ -252,7 +252,7 @@ private slots:
     {
         makeMain({}, false);
         QStringList titles;
-        for (QAction *a : main->MainMenu1->actions())
+        for (QAction *a : main->mainMenu->actions())
             titles << a->text() + (a->isVisible() ? QString() : QStringLiteral(" (hidden)"));
         QCOMPARE(titles, (QStringList{"Справочники", "Снабжение", "Склады", "Производство", "Маркетинг",
                                       "База", "Выход"}));
@@ -267,9 +267,9 @@ private slots:
                                     "Вид номенклатуры", "ТМЦ", "Операции", "Техпроцессы", "-", "Администрарование"}));
         // "Производство" -> "Табель" opens the production journal
         main->entry(QStringLiteral("Производство/Табель"))->trigger();
-        QCOMPARE(sh->shown, QStringList{QStringLiteral("TForm45")});
-        QCOMPARE(main->Timer1->interval(), 30000);
-        QVERIFY(main->Timer1->isActive());
+        QCOMPARE(sh->shown, QStringList{QStringLiteral("ShiftJournalWindow")});
+        QCOMPARE(main->stampTimer->interval(), 30000);
+        QVERIFY(main->stampTimer->isActive());
     }
 
     void buildStamp_data()
@@ -295,17 +295,17 @@ private slots:
         const int d = bd + dShift, t = dShift > 0 ? 0 : bt + tShift;
         db->exec(QStringLiteral("update ver set d=%1, t=%2, delim=','").arg(d).arg(t));
         makeMain();
-        QVERIFY(main->CheckBuildStamp());
+        QVERIFY(main->checkBuildStamp());
         QCOMPARE(main->build_date, bd);
         QCOMPARE(main->build_time, bt);
-        QCOMPARE(main->DataModule6->delim, QStringLiteral(","));
+        QCOMPARE(main->dataModule->delim, QStringLiteral(","));
         const QString now = db->scalar(QStringLiteral("select d||'/'||t from ver")).toString();
         QCOMPARE(now, written ? QStringLiteral("%1/%2").arg(bd).arg(bt) : QStringLiteral("%1/%2").arg(d).arg(t));
         QCOMPARE(terminated, refused ? 1 : 0);
-        QCOMPARE(main->Form23->Timer1->isActive(), refused);
+        QCOMPARE(main->loginWindow->exitTimer->isActive(), refused);
         if (refused) {
             QCOMPARE(sh->lastText(), QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
-            QCOMPARE(main->Form23->Timer1->interval(), 5500);
+            QCOMPARE(main->loginWindow->exitTimer->interval(), 5500);
         } else {
             QVERIFY(sh->messages.isEmpty());
         }
@@ -343,9 +343,9 @@ private slots:
         // the two-argument form: nothing checked the server's database before the login
         makeMain(serverArgs(), false);
         login(user, password);
-        QCOMPARE(main->DataModule6->scalar(sql::Sql("select current_user")).toString(), user);
+        QCOMPARE(main->dataModule->scalar(sql::Sql("select current_user")).toString(), user);
         for (int tick = 0; tick < 3; ++tick)
-            main->Timer1Timer();
+            main->recheckBuildStamp();
         QCOMPARE(db->scalar(QStringLiteral("select d||'/'||t from ver")).toString(),
                  written ? QStringLiteral("%1/%2").arg(bd).arg(bt) : stamp);
         if (newer) {
@@ -380,11 +380,11 @@ private slots:
     {
         db->exec(QStringLiteral("delete from ver"));
         makeMain();
-        QVERIFY(main->CheckBuildStamp());
+        QVERIFY(main->checkBuildStamp());
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from ver")).toInt(), 1);
         QCOMPARE(db->scalar(QStringLiteral("select d from ver")).toInt(), buildstamp::buildDate());
-        QCOMPARE(main->DataModule6->delim, QString());
-        QCOMPARE(main->DataModule6->SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));
+        QCOMPARE(main->dataModule->delim, QString());
+        QCOMPARE(main->dataModule->SqlDecimal(QStringLiteral("12,5")), QStringLiteral("12.5"));
         QCOMPARE(terminated, 0);
     }
 
@@ -394,14 +394,14 @@ private slots:
     {
         db->exec(QStringLiteral("update ver set delim='.5); delete from ver; select (1'"));
         makeMain();
-        QVERIFY(main->CheckBuildStamp());
+        QVERIFY(main->checkBuildStamp());
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(sh->messages.first().caption, QStringLiteral("Внимание"));
         QVERIFY2(sh->lastText().contains(QStringLiteral("разделитель")), qPrintable(sh->lastText()));
-        QCOMPARE(main->DataModule6->delim, QStringLiteral("."));
-        QVERIFY(main->CheckBuildStamp());  // the timer's next check: no second message
+        QCOMPARE(main->dataModule->delim, QStringLiteral("."));
+        QVERIFY(main->checkBuildStamp());  // the timer's next check: no second message
         QCOMPARE(sh->messages.size(), 1);
-        QCOMPARE(main->DataModule6->scalar(sql::Sql("select 2 * ") << sql::decimal(QStringLiteral("1,25"))).toString(),
+        QCOMPARE(main->dataModule->scalar(sql::Sql("select 2 * ") << sql::decimal(QStringLiteral("1,25"))).toString(),
                  QStringLiteral("2.50"));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from ver")).toInt(), 1);
     }
@@ -410,11 +410,11 @@ private slots:
     {
         db->exec(QStringLiteral("drop table ver"));
         makeMain();
-        QVERIFY(!main->CheckBuildStamp());
+        QVERIFY(!main->checkBuildStamp());
         QCOMPARE(sh->messages.size(), 1);
-        main->Form23->FormActivate();  // the activation after that message box: no second report
+        main->loginWindow->windowActivated();  // the activation after that message box: no second report
         QCOMPARE(sh->messages.size(), 2);
-        main->Form23->FormActivate();
+        main->loginWindow->windowActivated();
         QCOMPARE(sh->messages.size(), 2);
         QCOMPARE(terminated, 0);
     }
@@ -446,7 +446,7 @@ private slots:
         f.close();
         // a choice in the login window is applied at once and saved as the only line
         makeMain({}, false);
-        QComboBox *box = main->Form23->ComboBox1;
+        QComboBox *box = main->loginWindow->styleBox;
         const QStringList offered = styles::available();
         QVERIFY(offered.contains(QStringLiteral("Windows")));
         QVERIFY(offered.contains(QStringLiteral("Onyx Blue")));
@@ -454,13 +454,13 @@ private slots:
         sorted.sort(Qt::CaseInsensitive);
         QCOMPARE(offered, sorted);
         box->setCurrentIndex(box->findText(QStringLiteral("Onyx Blue")));
-        main->Form23->ComboBox1Change();
+        main->loginWindow->chooseStyle();
         QCOMPARE(styles::active(), QStringLiteral("Onyx Blue"));
         QCOMPARE(styles::readStyleFile(), QStringLiteral("Onyx Blue"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("Onyx Blue\n"));
         f.close();
-        main->Form23->FormActivate();
+        main->loginWindow->windowActivated();
         QCOMPARE(box->currentText(), QStringLiteral("Onyx Blue"));
         // an unknown name is reported and the style stays
         QVERIFY(!styles::apply(QStringLiteral("No Such Style")));
@@ -516,7 +516,7 @@ private slots:
         makeMain(serverArgs());
         login(QStringLiteral("plain"), QStringLiteral("plain1"));  // no rights on one table
         sh->answers << true;
-        main->ClearDatabaseClick();
+        main->clearDatabase();
         QCOMPARE(sh->messages.size(), 1);
         QCOMPARE(sh->messages.first().caption, QStringLiteral("Ошибка"));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_app.app_doc")).toInt(), 1);
@@ -525,12 +525,12 @@ private slots:
     void cancelOrEscapeOnTheLoginEndsTheApplication()
     {
         makeMain({}, false);
-        main->Form23->show();
-        QTest::keyClick(main->Form23, Qt::Key_Escape);
+        main->loginWindow->show();
+        QTest::keyClick(main->loginWindow, Qt::Key_Escape);
         QCOMPARE(terminated, 1);
-        QVERIFY(!main->Form23->isVisible());
-        main->Form23->show();
-        main->Form23->Button2->click();
+        QVERIFY(!main->loginWindow->isVisible());
+        main->loginWindow->show();
+        main->loginWindow->cancelButton->click();
         QCOMPARE(terminated, 2);
     }
 
@@ -539,24 +539,24 @@ private slots:
         makeMain({}, false);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        QVERIFY(!main->Button1->isVisible());  // the cancel button is there, but never shown
+        QVERIFY(!main->exitButton->isVisible());  // the cancel button is there, but never shown
         QTest::keyClick(main.get(), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QCOMPARE(main->result(), int(QDialog::Rejected));
         // after a menu was dismissed with Esc the menu bar holds the keyboard: Esc still closes
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        QTest::keyClick(main->MainMenu1, Qt::Key_Escape);
+        QTest::keyClick(main->mainMenu, Qt::Key_Escape);
         QVERIFY(!main->isVisible());
     }
 
     void loginWindowShowsItsWholeCaption()
     {
         makeMain({QStringLiteral("a-long-server-name.example.org"), QStringLiteral("a_long_database_name")}, false);
-        main->Form23->FormActivate();
-        const QString title = main->Form23->windowTitle();
+        main->loginWindow->windowActivated();
+        const QString title = main->loginWindow->windowTitle();
         QVERIFY(title.startsWith(QStringLiteral("Авторизация (build: ")));
-        QVERIFY(main->Form23->width() >= main->Form23->fontMetrics().horizontalAdvance(title) + 100);
+        QVERIFY(main->loginWindow->width() >= main->loginWindow->fontMetrics().horizontalAdvance(title) + 100);
     }
 };
 

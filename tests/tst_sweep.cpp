@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "catalogue/items.h"
@@ -41,12 +41,12 @@ class TestSweep : public QObject {
     Q_OBJECT
     std::unique_ptr<ScriptedShell> sh;
     std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
+    std::unique_ptr<MainWindow> main;
     QTemporaryDir m_docs;
 
     template <class W>
     W *w() { return main->ctx.registry.window<W>(); }
-    TDataModule6 &dm() { return *main->DataModule6; }
+    DataModule &dm() { return *main->dataModule; }
     int count(const QString &sql) { return db->scalar(sql).toInt(); }
 
     void makeMain()
@@ -54,16 +54,16 @@ class TestSweep : public QObject {
         main.reset();
         db.reset();
         db = std::make_unique<TestDb>(TestDb::demo());
-        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
+        main = std::make_unique<MainWindow>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
                                         testenv::connString(db->name()));
         createWindows(*main);
         main->terminate = [] {};
     }
     void login(const QString &name, const QString &password)
     {
-        main->Form23->Edit1->setText(name);
-        main->Form23->Edit2->setText(password);
-        main->Form23->Button1Click();
+        main->loginWindow->loginBox->setText(name);
+        main->loginWindow->passwordBox->setText(password);
+        main->loginWindow->logIn();
         QCOMPARE(dm().scalar(sql::Sql("select current_user")).toString(), name);
     }
     QList<ListForm *> lists()
@@ -107,14 +107,14 @@ class TestSweep : public QObject {
             out << QStringLiteral("%1 tag=%2 add=%3 del=%4 b2=%5 def=%6%7 search='%8'%9 open=%10 filter=%11/%12 "
                                   "search=%13 sort=%14 rows=%15 owner=%16")
                        .arg(l->windowTitle())
-                       .arg(l->Tag)
-                       .arg(!l->Button1->isHidden())
-                       .arg(!l->Button3->isHidden())
-                       .arg(l->Button2->text())
-                       .arg(l->Button1->isDefault())
-                       .arg(l->Button2->isDefault())
-                       .arg(l->EditSearch->text())
-                       .arg(!l->EditSearch->isHidden())
+                       .arg(l->mode)
+                       .arg(!l->addButton->isHidden())
+                       .arg(!l->deleteButton->isHidden())
+                       .arg(l->changeButton->text())
+                       .arg(l->addButton->isDefault())
+                       .arg(l->changeButton->isDefault())
+                       .arg(l->searchBox->text())
+                       .arg(!l->searchBox->isHidden())
                        .arg(ds.isOpen())
                        .arg(ds.filtered())
                        .arg(ds.filter(), ds.search(), ds.sort())
@@ -137,12 +137,12 @@ class TestSweep : public QObject {
     // Rows of a list that read alike in every shown column: "row text ×2", empty when none.
     QStringList alikeRows(ListForm *l)
     {
-        const QAbstractItemModel *m = l->DBGridEh1->model();
+        const QAbstractItemModel *m = l->listGrid->model();
         QHash<QString, int> seen;
         for (int r = 0; r < m->rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < m->columnCount(); ++c)
-                if (!l->DBGridEh1->isColumnHidden(c))
+                if (!l->listGrid->isColumnHidden(c))
                     cells << m->index(r, c).data().toString();
             ++seen[cells.join(QStringLiteral(" | "))];
         }
@@ -161,7 +161,7 @@ class TestSweep : public QObject {
         int n = 0;
         for (int r = 0; r < ds.recordCount(); ++r) {
             const QString v = ds.value(r, f).toString();
-            n += l->EditSearch->contains() ? v.contains(typed) : v.startsWith(typed);
+            n += l->searchBox->contains() ? v.contains(typed) : v.startsWith(typed);
         }
         return n;
     }
@@ -172,7 +172,7 @@ class TestSweep : public QObject {
     {
         QStringList faults;
         sh->desktopOpens = false;
-        for (DBGridEh *g : window->findChildren<DBGridEh *>()) {
+        for (DataGrid *g : window->findChildren<DataGrid *>()) {
             if (!g->dataset() || !g->dataset()->isOpen() || !g->isVisibleTo(window))
                 continue;
             const qsizetype before = sh->messages.size();
@@ -200,7 +200,7 @@ class TestSweep : public QObject {
                     out << i.text + QStringLiteral(" → ") + i.lines.join(QLatin1Char('/'));
         return out;
     }
-    QWidget *keyTarget(ListForm *l) { return l->EditSearch->isVisible() ? static_cast<QWidget *>(l->EditSearch) : l->DBGridEh1; }
+    QWidget *keyTarget(ListForm *l) { return l->searchBox->isVisible() ? static_cast<QWidget *>(l->searchBox) : l->listGrid; }
     void noMessages(const QString &where)
     {
         QVERIFY2(sh->messages.isEmpty(), qPrintable(where + QStringLiteral(": ") + sh->lastText()));
@@ -246,20 +246,20 @@ private slots:
                     Dataset &ds = in->dataset();
                     before = ds.recordCount();
                     ownBefore = ds.filter() + QString::number(ds.filtered());
-                    if (in->EditSearch->isVisible()) {
+                    if (in->searchBox->isVisible()) {
                         // the first letter of a row, as a user looking for it would type it
                         const QString typed = ds.isEmpty() ? QStringLiteral("я")
                                                            : ds.asString(in->searchField()).trimmed().left(1);
-                        typeText(in->EditSearch, typed.isEmpty() ? QStringLiteral("я") : typed);
+                        typeText(in->searchBox, typed.isEmpty() ? QStringLiteral("я") : typed);
                         narrowed = ds.recordCount();
-                        while (!in->EditSearch->text().isEmpty())
-                            QTest::keyClick(in->EditSearch, Qt::Key_Backspace);
+                        while (!in->searchBox->text().isEmpty())
+                            QTest::keyClick(in->searchBox, Qt::Key_Backspace);
                         for (const QString &wild : {QStringLiteral("%"), QStringLiteral("_")}) {
                             const int expected = rowsWithText(in, wild);
-                            typeText(in->EditSearch, wild);
+                            typeText(in->searchBox, wild);
                             if (ds.recordCount() != expected)
                                 wildcards << QStringLiteral("«%1»: %2 rows, not %3").arg(wild).arg(ds.recordCount()).arg(expected);
-                            QTest::keyClick(in->EditSearch, Qt::Key_Backspace);
+                            QTest::keyClick(in->searchBox, Qt::Key_Backspace);
                         }
                     }
                     after = ds.recordCount();
@@ -324,7 +324,7 @@ private slots:
                 // searches left by earlier uses of the lists
                 for (ListForm *l : lists())
                     if (!l->searchField().isEmpty())
-                        l->EditSearch->setText(QStringLiteral("яяя"));
+                        l->searchBox->setText(QStringLiteral("яяя"));
                 const QStringList before = snapshot();
                 int rows = -1;
                 bool looks = false, kept = false, closed = false;
@@ -334,16 +334,16 @@ private slots:
                     Dataset &ds = l->dataset();
                     rows = ds.recordCount();
                     alike = alikeRows(l);
-                    looks = !l->Button1->isVisible() && !l->Button3->isVisible() && l->Button2->isVisible()
-                            && l->Button2->isDefault() && !l->Button1->isDefault()
-                            && l->Button2->text() == QStringLiteral("Выбрать") && l->EditSearch->text().isEmpty()
+                    looks = !l->addButton->isVisible() && !l->deleteButton->isVisible() && l->changeButton->isVisible()
+                            && l->changeButton->isDefault() && !l->addButton->isDefault()
+                            && l->changeButton->text() == QStringLiteral("Выбрать") && l->searchBox->text().isEmpty()
                             && ds.search().isEmpty();
                     sh->answers << true;  // were a delete asked, the answer would be yes
-                    l->Button3Click();
+                    l->deleteRow();
                     kept = sh->questions.isEmpty() && ds.recordCount() == rows;
                     sh->answers.clear();
-                    if (l->EditSearch->isVisible())
-                        typeText(l->EditSearch, QStringLiteral("я"));
+                    if (l->searchBox->isVisible())
+                        typeText(l->searchBox, QStringLiteral("я"));
                     QTest::keyClick(keyTarget(l), Qt::Key_Escape);
                     closed = !l->isVisible();
                     return d->result();
@@ -358,7 +358,7 @@ private slots:
                 sh->modals << [&](QDialog *d) {
                     auto *l = qobject_cast<ListForm *>(d);
                     again = l->dataset().recordCount();
-                    search = l->EditSearch->text();
+                    search = l->searchBox->text();
                     QTest::keyClick(keyTarget(l), Qt::Key_Return);
                     return d->result();
                 };
@@ -369,7 +369,7 @@ private slots:
                 noMessages(where);
                 QCOMPARE(snapshot(), before);
                 for (ListForm *l : lists())
-                    l->EditSearch->clear();
+                    l->searchBox->clear();
             }
         }
         QVERIFY(sh->modals.isEmpty());
@@ -382,17 +382,17 @@ private slots:
     void processesOfOneItem()
     {
         makeMain();
-        TForm4 *processes = w<TForm4>();
+        ProcessesWindow *processes = w<ProcessesWindow>();
         sh->modals << [](QDialog *d) {
-            typeText(qobject_cast<TForm4 *>(d)->EditSearch, QStringLiteral("Сек"));
+            typeText(qobject_cast<ProcessesWindow *>(d)->searchBox, QStringLiteral("Сек"));
             return int(QDialog::Rejected);
         };
         main->entry(QStringLiteral("Справочники/Техпроцессы"))->trigger();
-        QCOMPARE(processes->EditSearch->text(), QStringLiteral("Сек"));
+        QCOMPARE(processes->searchBox->text(), QStringLiteral("Сек"));
 
-        TForm3 *items = w<TForm3>();
+        ItemsWindow *items = w<ItemsWindow>();
         items->manageRows();
-        items->FormActivate();
+        items->windowActivated();
         QVERIFY(dm().inventory_items.locate(QStringLiteral("marka"), QStringLiteral("Стойка стеллажа 2000")));
         db->exec(QStringLiteral("insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) "
                                 "values (6, 8, 'Стойка из трубы', 3)"));
@@ -400,24 +400,24 @@ private slots:
         int rows = -1, narrowed = -1, cleared = -1;
         QList<qint64> edited;
         sh->modals << [&](QDialog *d) {
-            auto *l = qobject_cast<TForm4 *>(d);
+            auto *l = qobject_cast<ProcessesWindow *>(d);
             Dataset &ds = l->dataset();
-            caption = l->Button2->text();
-            search = l->EditSearch->text();
+            caption = l->changeButton->text();
+            search = l->searchBox->text();
             rows = ds.recordCount();
             for (int i = 0; i < 2; ++i)  // double click, then "Изменить"
-                inside<TForm33>(*sh, [&](TForm33 *e) { edited << e->pt_id; });
+                inside<ProcessEditor>(*sh, [&](ProcessEditor *e) { edited << e->pt_id; });
             ds.first();
-            l->DBGridEh1DblClick();
+            l->openRow();
             ds.last();
-            l->Button2Click();
-            typeText(l->EditSearch, QStringLiteral("Я"));
+            l->changeOrChooseRow();
+            typeText(l->searchBox, QStringLiteral("Я"));
             narrowed = ds.recordCount();
-            l->EditSearch->clear();
+            l->searchBox->clear();
             cleared = ds.recordCount();
             return int(QDialog::Rejected);
         };
-        items->ProcessesButtonClick();
+        items->showProcesses();
         QCOMPARE(caption, QStringLiteral("Изменить"));
         QCOMPARE(search, QString());
         QCOMPARE(rows, 2);
@@ -425,10 +425,10 @@ private slots:
         QCOMPARE(edited, (QList<qint64>{1, 6}));
         QCOMPARE(narrowed, 0);
         QCOMPARE(cleared, 2);
-        QCOMPARE(sh->shown, (QStringList{"TForm4", "TForm4", "TForm33", "TForm33"}));
+        QCOMPARE(sh->shown, (QStringList{"ProcessesWindow", "ProcessesWindow", "ProcessEditor", "ProcessEditor"}));
         // the list is as the menu left it
-        QCOMPARE(processes->Tag, 0);
-        QCOMPARE(processes->EditSearch->text(), QStringLiteral("Сек"));
+        QCOMPARE(processes->mode, 0);
+        QCOMPARE(processes->searchBox->text(), QStringLiteral("Сек"));
         QVERIFY(!dm().proc_tech.filtered());
         QVERIFY(sh->messages.isEmpty());
     }
@@ -440,23 +440,23 @@ private slots:
     void pickerChainThenTheMenu()
     {
         makeMain();
-        QPointer<TForm4> processes = w<TForm4>();
+        QPointer<ProcessesWindow> processes = w<ProcessesWindow>();
         QWidget *owner = processes->parentWidget();
-        TForm44 *line = w<TForm44>();
+        OrderLineEditor *line = w<OrderLineEditor>();
         QWidget *shownOver = nullptr;
         bool found = false;
         sh->modals << [&](QDialog *d) {  // the item picker
-            auto *picker = qobject_cast<TForm3 *>(d);
+            auto *picker = qobject_cast<ItemsWindow *>(d);
             found = picker->dataset().locate(QStringLiteral("marka"), QStringLiteral("Секция ограждения 2500x1500"));
             sh->modals << [&](QDialog *d2) {
                 shownOver = d2->parentWidget();
                 return int(QDialog::Rejected);
             };
-            picker->ProcessesButtonClick();
-            QTest::keyClick(picker->EditSearch, Qt::Key_Escape);
+            picker->showProcesses();
+            QTest::keyClick(picker->searchBox, Qt::Key_Escape);
             return d->result();
         };
-        line->ItemButtonClick();
+        line->chooseProduct();
         QVERIFY(found);
         QVERIFY(shownOver && shownOver != main.get());  // over the picker while shown
         QVERIFY(processes);
@@ -465,23 +465,23 @@ private slots:
         int rows = -1, rowsAfter = -1;
         QString caption;
         sh->modals << [&](QDialog *d) {  // the menu's process list
-            auto *l = qobject_cast<TForm4 *>(d);
-            caption = l->Button2->text();
+            auto *l = qobject_cast<ProcessesWindow *>(d);
+            caption = l->changeButton->text();
             rows = l->dataset().recordCount();
             sh->modals << [&](QDialog *d2) {  // the process
-                auto *e = qobject_cast<TForm33 *>(d2);
+                auto *e = qobject_cast<ProcessEditor *>(d2);
                 sh->modals << [&](QDialog *d3) {  // its product picker
-                    auto *picker = qobject_cast<TForm3 *>(d3);
+                    auto *picker = qobject_cast<ItemsWindow *>(d3);
                     found = picker->dataset().locate(QStringLiteral("marka"), QStringLiteral("Ворота распашные 3000x2000"));
-                    picker->ProcessesButtonClick();
-                    QTest::keyClick(picker->EditSearch, Qt::Key_Escape);
+                    picker->showProcesses();
+                    QTest::keyClick(picker->searchBox, Qt::Key_Escape);
                     return d3->result();
                 };
-                e->ProductButtonClick();
+                e->chooseProduct();
                 return int(QDialog::Rejected);
             };
             found = false;
-            l->Button2Click();
+            l->changeOrChooseRow();
             rowsAfter = l->dataset().recordCount();
             return int(QDialog::Rejected);
         };

@@ -45,20 +45,20 @@ class TestWarehouse : public QObject, public AppFixture {
                      .arg(warehouse).arg(item).arg(cnt, price));
     }
     // The order's lines window, as the order list opens it.
-    TForm38 *openLines(int order = 1)
+    ReceiptLinesWindow *openLines(int order = 1)
     {
         Dataset &si = dm().stock_in;
         si.reopen();
         if (!si.locate(QStringLiteral("id"), order))
             qFatal("no order %d", order);
-        TForm38 *l = w<TForm38>();
+        ReceiptLinesWindow *l = w<ReceiptLinesWindow>();
         l->showOrder(si);
         return l;
     }
-    void doubleClickLine(TForm38 *l, int id)
+    void doubleClickLine(ReceiptLinesWindow *l, int id)
     {
         QVERIFY(l->spec_in->locate(QStringLiteral("id"), id));
-        l->DBGridEh1DblClick();
+        l->acceptLine();
     }
     QString stockRows()  // warehouse:count@price, per row
     {
@@ -69,7 +69,7 @@ class TestWarehouse : public QObject, public AppFixture {
             out << q.value(0).toString();
         return out.join(QLatin1Char(' '));
     }
-    static std::thread workstation(const QString &database, std::function<void(TDataModule6 &)> act, QString *failure)
+    static std::thread workstation(const QString &database, std::function<void(DataModule &)> act, QString *failure)
     {
         return testenv::workstation(database, std::move(act), failure);
     }
@@ -104,39 +104,39 @@ private slots:
             stock(p[0].toInt(), p[1], p[2]);
         }
         line(1, QStringLiteral("30"), QStringLiteral("7"));
-        TForm38 *l = openLines();
-        QCOMPARE(l->DBGridEh1->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 238, 238));
+        ReceiptLinesWindow *l = openLines();
+        QCOMPARE(l->linesGrid->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 238, 238));
         doubleClickLine(l, 1);
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(stockRows(), after);
         QCOMPARE(one(QStringLiteral("select cost_price::float8 from cmn_inventory_items.inventory_items where id=100")), cost);
         QCOMPARE(l->spec_in->asString(QStringLiteral("plus")), QStringLiteral("ok"));
-        QVERIFY(!l->DBGridEh1->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!l->linesGrid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
     }
 
     // A line typed with a comma and a point, accepted: the quantities reach stock exactly.
     void lineTypedWithCommaAndPoint()
     {
-        TForm38 *l = openLines();
-        TForm40 *e = l->Form40;
-        e->Tag = 1;
+        ReceiptLinesWindow *l = openLines();
+        ReceiptLineEditor *e = l->lineEditor;
+        e->mode = 1;
         e->item_id = 100;
         e->msm_id = 1;
-        e->Edit2->setText(QStringLiteral("Лист 2 мм"));
-        e->Edit3->setText(QStringLiteral("12,5"));
-        e->Edit4->setText(QStringLiteral("7.25"));
+        e->itemBox->setText(QStringLiteral("Лист 2 мм"));
+        e->quantityBox->setText(QStringLiteral("12,5"));
+        e->priceBox->setText(QStringLiteral("7.25"));
         e->show();
-        e->Button1Click();
+        e->save();
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select cnt_gds::float8||'|'||price::float8||'|'||accept::int from stk_stocks.spec_in")),
                  QStringLiteral("12.5|7.25|0"));
         doubleClickLine(l, l->spec_in->asKey(QStringLiteral("id")));
         QCOMPARE(stockRows(), QStringLiteral("1:12.5@7.25"));
         // a quantity of zero is refused at entry
-        e->Tag = 1;
-        e->Edit3->setText(QStringLiteral("0"));
+        e->mode = 1;
+        e->quantityBox->setText(QStringLiteral("0"));
         e->show();
-        e->Button1Click();
+        e->save();
         QCOMPARE(sh->lastText(), QStringLiteral("Поле «Количество» должно быть больше нуля."));
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in")), 1);
     }
@@ -144,12 +144,12 @@ private slots:
     void acceptedLineIsNeitherAcceptedTwiceNorDeleted()
     {
         line(1, QStringLiteral("30"), QStringLiteral("7"));
-        TForm38 *l = openLines();
+        ReceiptLinesWindow *l = openLines();
         doubleClickLine(l, 1);
         doubleClickLine(l, 1);  // accepted: nothing happens
         QCOMPARE(stockRows(), QStringLiteral("1:30@7"));
         QVERIFY(sh->messages.isEmpty());
-        l->Button3Click();
+        l->deleteLine();
         QCOMPARE(sh->lastText(), QStringLiteral("Невозможно удалить принятую строку спецификации!"));
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in")), 1);
     }
@@ -159,7 +159,7 @@ private slots:
     {
         stock(1, QStringLiteral("-50"), QStringLiteral("5"));
         line(1, QStringLiteral("30"), QStringLiteral("7"));
-        TForm38 *l = openLines();
+        ReceiptLinesWindow *l = openLines();
         doubleClickLine(l, 1);
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Строку нельзя принять")), qPrintable(sh->lastText()));
@@ -174,23 +174,23 @@ private slots:
         line(2, QStringLiteral("5"), QStringLiteral("7"));
         line(3, QStringLiteral("5"), QStringLiteral("7"), 100, 2);
         stockmoves::acceptLine(dm(), 1);
-        TForm37 *orders = w<TForm37>();
+        ReceiptOrdersWindow *orders = w<ReceiptOrdersWindow>();
         orders->manageRows();
         dm().stock_in.reopen();
         QVERIFY(dm().stock_in.locate(QStringLiteral("id"), 1));
-        orders->Button3Click();
+        orders->deleteRow();
         QCOMPARE(sh->lastText(), QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно."));
         QVERIFY(sh->questions.isEmpty());
         // its unaccepted line can still go, one by one
-        TForm38 *l = openLines(1);
+        ReceiptLinesWindow *l = openLines(1);
         QVERIFY(l->spec_in->locate(QStringLiteral("id"), 2));
         sh->answers << true;
-        l->Button3Click();
+        l->deleteLine();
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in where id_stock_in=1")), 1);
         // an order without accepted lines goes with its lines
         QVERIFY(dm().stock_in.locate(QStringLiteral("id"), 2));
         sh->answers << true;
-        orders->Button3Click();
+        orders->deleteRow();
         QCOMPARE(sh->questions.last().text, QStringLiteral("Удалить ордер (будут удалены все строки спецификации)?"));
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.stock_in where id=2")), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in where id_stock_in=2")), 0);
@@ -201,27 +201,27 @@ private slots:
     {
         line(1, QStringLiteral("30"), QStringLiteral("7"));
         stockmoves::acceptLine(dm(), 1);
-        TForm37 *orders = w<TForm37>();
+        ReceiptOrdersWindow *orders = w<ReceiptOrdersWindow>();
         orders->manageRows();
         dm().stock_in.reopen();
         QVERIFY(dm().stock_in.locate(QStringLiteral("id"), 1));
-        inside<TForm39>([](TForm39 *e) {
-            QCOMPARE(e->Edit2->text(), QStringLiteral("17"));
-            e->cb_department->setKeyValue(2);
-            e->Button1Click();
+        inside<ReceiptOrderEditor>([](ReceiptOrderEditor *e) {
+            QCOMPARE(e->documentBox->text(), QStringLiteral("17"));
+            e->warehouseBox->setKeyValue(2);
+            e->save();
         });
-        orders->Button2Click();
+        orders->changeOrChooseRow();
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("В ордере есть принятые строки")), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select id_department from stk_stocks.stock_in where id=1")), QStringLiteral("1"));
         // a new header needs its supplier and warehouse; an empty document number is "0"
-        inside<TForm39>([](TForm39 *e) {
-            e->Button1Click();
+        inside<ReceiptOrderEditor>([](ReceiptOrderEditor *e) {
+            e->save();
             QCOMPARE(e->result(), int(QDialog::Rejected));
-            e->cb_jur_person->setKeyValue(1);
-            e->cb_department->setKeyValue(2);
-            e->Button1Click();
+            e->contractorBox->setKeyValue(1);
+            e->warehouseBox->setKeyValue(2);
+            e->save();
         });
-        orders->Button1Click();
+        orders->addRow();
         QCOMPARE(sh->messages.size(), 2);
         QCOMPARE(sh->lastText(), QStringLiteral("Все поля должны быть заполнены!"));
         QCOMPARE(one(QStringLiteral("select id_accomp_doc||'|'||id_department from stk_stocks.stock_in where id<>1")), QStringLiteral("0|2"));
@@ -244,8 +244,8 @@ private slots:
         QVERIFY(hold.exec(QStringLiteral("begin")));
         QVERIFY(hold.exec(QStringLiteral("select id from cmn_inventory_items.inventory_items where id=100 for update")));
         QString f1, f2;
-        std::thread a = workstation(db->name(), [](TDataModule6 &m) { stockmoves::acceptLine(m, 1); }, &f1);
-        std::thread b = workstation(db->name(), [](TDataModule6 &m) { stockmoves::acceptLine(m, 2); }, &f2);
+        std::thread a = workstation(db->name(), [](DataModule &m) { stockmoves::acceptLine(m, 1); }, &f1);
+        std::thread b = workstation(db->name(), [](DataModule &m) { stockmoves::acceptLine(m, 2); }, &f2);
         QTest::qWait(600);  // both are waiting on the item now
         QVERIFY(hold.exec(QStringLiteral("commit")));
         a.join();
@@ -264,8 +264,8 @@ private slots:
     {
         line(1, QStringLiteral("30"), QStringLiteral("7"));
         QString f1, f2;
-        std::thread a = workstation(db->name(), [](TDataModule6 &m) { stockmoves::acceptLine(m, 1); }, &f1);
-        std::thread b = workstation(db->name(), [](TDataModule6 &m) { stockmoves::acceptLine(m, 1); }, &f2);
+        std::thread a = workstation(db->name(), [](DataModule &m) { stockmoves::acceptLine(m, 1); }, &f1);
+        std::thread b = workstation(db->name(), [](DataModule &m) { stockmoves::acceptLine(m, 1); }, &f2);
         a.join();
         b.join();
         QCOMPARE(int(f1.isEmpty()) + int(f2.isEmpty()), 1);  // one accepted, the other told
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(stockRows(), QStringLiteral("1:30@7"));
         // and in the window: a line accepted elsewhere since the list was read
         line(2, QStringLiteral("5"), QStringLiteral("7"));
-        TForm38 *l = openLines();
+        ReceiptLinesWindow *l = openLines();
         stockmoves::acceptLine(dm(), 2);
         doubleClickLine(l, 2);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Строка уже принята")), qPrintable(sh->lastText()));
@@ -287,20 +287,20 @@ private slots:
     {
         db->exec(QStringLiteral("insert into cmn_contractor.person(id, s_caption) values (1,'Снабженец');"
                                 "insert into stk_purchase.purchase_doc(id, id_jur_person, id_person, d_in) values (1,1,1,'2026-12-20')"));
-        TForm60 *requests = w<TForm60>();
+        PurchaseRequestsWindow *requests = w<PurchaseRequestsWindow>();
         requests->manageRows();
         requests->purchase_doc->reopen();
         QVERIFY(requests->purchase_doc->asString(QStringLiteral("all_price")).isEmpty());  // no lines: no total
-        TForm62 *lines = requests->Form62;
+        PurchaseLinesWindow *lines = requests->linesWindow;
         lines->showRequest(*requests->purchase_doc);
-        TForm63 *add = lines->Form63;
+        PurchaseLineEditor *add = lines->lineEditor;
         auto addLine = [&](qint64 item, const QString &cnt, const QString &price) {
             add->item_id = item;
-            add->Edit2->setText(QStringLiteral("x"));
-            add->Edit3->setText(cnt);
-            add->Edit1->setText(price);
+            add->itemBox->setText(QStringLiteral("x"));
+            add->quantityBox->setText(cnt);
+            add->priceBox->setText(price);
             add->show();
-            add->Button1Click();
+            add->save();
         };
         addLine(100, QStringLiteral("10"), QStringLiteral("5,5"));
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
@@ -312,17 +312,17 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from stk_purchase.purchase_spec")), 1);
         QCOMPARE(requests->purchase_doc->asDecimalText(QStringLiteral("all_price")), QStringLiteral("55"));
         // 0 -> 1 -> 0; a line in 1 is not deleted
-        lines->DBGridEh1DblClick();
+        lines->toggleLineState();
         QCOMPARE(lines->purchase_spec->asString(QStringLiteral("s_state")), QStringLiteral("Закупка"));
         const int before = int(sh->messages.size());
-        lines->Button3Click();
+        lines->deleteLine();
         QCOMPARE(sh->lastText(), QStringLiteral("Невозможно удалить принятую строку спецификации!"));
         QCOMPARE(int(sh->messages.size()), before + 1);
-        lines->DBGridEh1DblClick();
+        lines->toggleLineState();
         QCOMPARE(lines->purchase_spec->asString(QStringLiteral("s_state")), QStringLiteral("Оформление"));
         // a stale toggle: taken into a receipt meanwhile, the line stays on stock
         db->exec(QStringLiteral("update stk_purchase.purchase_spec set state=2"));
-        lines->DBGridEh1DblClick();
+        lines->toggleLineState();
         QVERIFY(sh->lastText().startsWith(QStringLiteral("Состояние строки уже изменил")));
         QCOMPARE(one(QStringLiteral("select state from stk_purchase.purchase_spec")), QStringLiteral("2"));
         QCOMPARE(lines->purchase_spec->asString(QStringLiteral("s_state")), QStringLiteral("На складе"));
@@ -336,18 +336,18 @@ private slots:
             "insert into stk_purchase.purchase_doc(id, id_jur_person, id_person, d_in) values (1,1,1,'2026-12-20');"
             "insert into stk_purchase.purchase_spec(id, id_purchase_doc, id_gds, cnt, gds_price, state) values "
             "(1,1,100,10,5.5,1),(2,1,101,4,12,1),(3,1,101,1,1,0)"));
-        TForm38 *l = openLines();
-        TForm65 *take = w<TForm65>();
+        ReceiptLinesWindow *l = openLines();
+        PurchaseLinePicker *take = w<PurchaseLinePicker>();
         int offered = -1;
         sh->modals << [&](QDialog *) {
             offered = take->purchase_spec->recordCount();  // only lines being bought
             for (int r = 0; r < 2; ++r)
-                take->DBGridEh1->selectionModel()->select(take->DBGridEh1->model()->index(r, 0),
+                take->linesGrid->selectionModel()->select(take->linesGrid->model()->index(r, 0),
                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            take->Button1Click();
+            take->takeChosenLines();
             return take->result();
         };
-        l->RequestsButtonClick();
+        l->takeFromRequests();
         QCOMPARE(offered, 2);
         QCOMPARE(l->spec_in->recordCount(), 2);
         QCOMPARE(one(QStringLiteral("select string_agg(state::text, ',' order by id) from stk_purchase.purchase_spec")), QStringLiteral("2,2,0"));
@@ -356,7 +356,7 @@ private slots:
         // deleted before acceptance: the request line is being bought again
         QVERIFY(l->spec_in->locate(QStringLiteral("id_gds"), 100));
         sh->answers << true;
-        l->Button3Click();
+        l->deleteLine();
         QCOMPARE(one(QStringLiteral("select string_agg(state::text, ',' order by id) from stk_purchase.purchase_spec")), QStringLiteral("1,2,0"));
     }
 
@@ -370,8 +370,8 @@ private slots:
             "insert into stk_stocks.stock_in(id, date_in, id_accomp_doc, id_jur_pers, id_department) values (2,'2026-12-02','0',1,2)"));
         QString f1, f2;
         int taken1 = -1, taken2 = -1;
-        std::thread a = workstation(db->name(), [&](TDataModule6 &m) { taken1 = stockmoves::takePurchaseLines(m, 1, {1}); }, &f1);
-        std::thread b = workstation(db->name(), [&](TDataModule6 &m) { taken2 = stockmoves::takePurchaseLines(m, 2, {1}); }, &f2);
+        std::thread a = workstation(db->name(), [&](DataModule &m) { taken1 = stockmoves::takePurchaseLines(m, 1, {1}); }, &f1);
+        std::thread b = workstation(db->name(), [&](DataModule &m) { taken2 = stockmoves::takePurchaseLines(m, 2, {1}); }, &f2);
         a.join();
         b.join();
         QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(f1 + f2));

@@ -38,7 +38,7 @@ private slots:
 
     void searchBoxFiltersAndMovesTheList()
     {
-        DBGridEh grid;
+        DataGrid grid;
         grid.setDataset(&jp());
         grid.setColumns({{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 200}});
         SearchBox box;
@@ -69,7 +69,7 @@ private slots:
 
     void gridFollowsTheDatasetBothWays()
     {
-        DBGridEh grid;
+        DataGrid grid;
         grid.setDataset(&jp());
         grid.setColumns({{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 200},
                          {QStringLiteral("s_inn"), QStringLiteral("ИНН"), 80, Qt::AlignRight | Qt::AlignVCenter}});
@@ -100,17 +100,17 @@ private slots:
 
     void gridColoursTitlesAndButtons()
     {
-        DBGridEh grid;
+        DataGrid grid;
         grid.setDataset(&jp());
         grid.setColumns({{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 200},
                          {QStringLiteral("id"), QStringLiteral("..."), 30, Qt::AlignCenter, true}});
         grid.gridModel()->rowBackground = [this](int row) {
             return jp().value(row, jp().fieldIndex(QStringLiteral("s_caption"))).toString().startsWith(QStringLiteral("Б"))
-                       ? DBGridEh::pink() : QColor();
+                       ? DataGrid::pink() : QColor();
         };
         QCOMPARE(grid.model()->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 238, 238));
         QVERIFY(!grid.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
-        QSignalSpy titles(&grid, &DBGridEh::titleClicked);
+        QSignalSpy titles(&grid, &DataGrid::titleClicked);
         grid.resize(400, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -118,12 +118,12 @@ private slots:
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 5, 5));
         QCOMPARE(titles.count(), 1);
         QCOMPARE(titles.first().at(0).toString(), QStringLiteral("s_caption"));
-        QSignalSpy buttons(&grid, &DBGridEh::cellButtonClicked);
+        QSignalSpy buttons(&grid, &DataGrid::cellButtonClicked);
         const QRect cell = grid.visualRect(grid.model()->index(3, 1));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, cell.center().y()));
         QCOMPARE(buttons.count(), 1);
         QCOMPARE(jp().recNo(), 4);
-        QSignalSpy dbl(&grid, &DBGridEh::rowDoubleClicked);
+        QSignalSpy dbl(&grid, &DataGrid::rowDoubleClicked);
         const QRect c0 = grid.visualRect(grid.model()->index(1, 0));
         QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, c0.center());
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, c0.center());
@@ -175,8 +175,8 @@ private slots:
     {
         struct Probe : Form {
             int shows = 0, activations = 0;
-            void FormShow() override { ++shows; }
-            void FormActivate() override { ++activations; }
+            void windowShown() override { ++shows; }
+            void windowActivated() override { ++activations; }
         };
         Form list;
         Probe editor;

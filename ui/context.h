@@ -5,14 +5,14 @@
 
 #include <QStringList>
 
-class TDataModule6;
+class DataModule;
 class QWidget;
 
 // What every window is given: the data module, the session, the site configuration, the
 // command-line arguments (program name excluded), the registry of windows and pickers, and the
 // main window every window is created under.
 struct AppContext {
-    TDataModule6 *dm = nullptr;
+    DataModule *dm = nullptr;
     Session session;
     SiteConfig site;
     QStringList args;

@@ -20,18 +20,18 @@ EditForm::EditForm(AppContext &ctx, const char *table, const QString &title, con
     setWindowTitle(title);
     m_group = new QGroupBox(group, this);
     m_rows = new QFormLayout(m_group);
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    auto *buttons = buttonBar({}, {Button1, Button2});
+    saveButton = new QPushButton(QStringLiteral("Записать"), this);
+    saveButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *buttons = buttonBar({}, {saveButton, cancelButton});
     auto *v = new QVBoxLayout(this);
     v->addWidget(m_group);
     v->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &EditForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, &EditForm::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TDataModule6 &EditForm::dm() const { return *m_ctx.dm; }
+DataModule &EditForm::dm() const { return *m_ctx.dm; }
 
 void EditForm::setModes(int add, int change)
 {
@@ -95,7 +95,7 @@ void EditForm::addWidgetRow(QWidget *w) { m_rows->addRow(w); }
 
 void EditForm::fillForAdd()
 {
-    Tag = m_addMode;
+    mode = m_addMode;
     m_rowId = 0;
     m_version = sql::RowVersion();
     openLookups();
@@ -104,7 +104,7 @@ void EditForm::fillForAdd()
 
 void EditForm::fillForChange(const Dataset &row)
 {
-    Tag = m_changeMode;
+    mode = m_changeMode;
     m_rowId = row.asKey(QStringLiteral("id"));
     m_version = row.rowVersion();
     openLookups();
@@ -191,7 +191,7 @@ void EditForm::closeLookups()
             f.lookup->closeTable();
 }
 
-void EditForm::Button1Click()
+void EditForm::save()
 {
     guard([this] {
         if (!complete()) {
@@ -217,7 +217,7 @@ void EditForm::Button1Click()
     });
 }
 
-void EditForm::FormShow()
+void EditForm::windowShown()
 {
     // typing goes into the first box, not onto "Записать"
     if (QLayoutItem *first = m_rows->itemAt(0, QFormLayout::FieldRole))

@@ -10,7 +10,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class Dataset;
-class TDataModule6;
+class DataModule;
 class TableLookup;
 struct AppContext;
 
@@ -26,8 +26,8 @@ public:
     EditForm(AppContext &ctx, const char *table, const QString &title, const QString &group,
              QWidget *parent = nullptr);
 
-    QPushButton *Button1;  // "Записать"
-    QPushButton *Button2;  // "Отмена" / "Выход"
+    QPushButton *saveButton;    // "Записать"
+    QPushButton *cancelButton;  // "Отмена" / "Выход"
 
     // The result of a showing that wrote nothing because the row changed under it (or the
     // outcome of the save is unknown): the list reads itself again all the same.
@@ -39,7 +39,7 @@ public:
     void setAddsOnly() { m_addsOnly = true; }
     int addMode() const { return m_addMode; }
     int changeMode() const { return m_changeMode; }
-    bool adding() const { return Tag == m_addMode; }
+    bool adding() const { return mode == m_addMode; }
 
     // The fill half of the lifecycle, run by the list before showing the window.
     void fillForAdd();
@@ -47,13 +47,13 @@ public:
     // The id of the row being changed, as loaded.
     qint64 rowId() const { return m_rowId; }
 
-    void Button1Click();
+    void save();
 
     const char *editedTable() const override { return m_table; }
     bool changesRows() const override { return !m_addsOnly; }
     qint64 editedRowId() const override { return adding() ? 0 : m_rowId; }
     QStringList asTypedColumns() const override;
-    void saveClick() override { Button1Click(); }
+    void saveClick() override { save(); }
 
 protected:
     enum class Text { AsTyped, Trimmed };
@@ -85,18 +85,18 @@ protected:
     // The columns of the write; the bound ones by default.
     virtual void addColumns(sql::Statement &st) const;
     // The statements of the write (sent inside one action); a change goes through
-    // TDataModule6::updateRow over version().
+    // DataModule::updateRow over version().
     virtual void write();
     const sql::RowVersion &version() const { return m_version; }
     virtual void openLookups();
     virtual void closeLookups();
 
-    void FormShow() override;
+    void windowShown() override;
     void done(int r) override;
     // The wheel anywhere over the window moves the lookup box that has the focus.
     void wheelEvent(QWheelEvent *e) override;
 
-    TDataModule6 &dm() const;
+    DataModule &dm() const;
     AppContext &m_ctx;
     QGroupBox *m_group;
     QFormLayout *m_rows;

@@ -92,14 +92,14 @@ void Form::setVisible(bool visible)
 void Form::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    guard([this] { FormShow(); });
+    guard([this] { windowShown(); });
 }
 
 void Form::changeEvent(QEvent *e)
 {
     QDialog::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        guard([this] { FormActivate(); });
+        guard([this] { windowActivated(); });
 }
 
 QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right)

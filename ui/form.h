@@ -15,7 +15,7 @@ public:
 
     // Mode number: in list windows 0 = opened from the main menu, otherwise the number of the
     // window that wants a row picked; in edit windows add or change mode.
-    int Tag = 0;
+    int mode = 0;
 
     // Shows the window modally through the shell as a child of the window that opens it (a
     // dialog over another modal window must be that window's child to be painted and stacked
@@ -40,9 +40,9 @@ public:
     virtual void applyAccess(const Session &) {}
 
     // Runs each time the window becomes the active one.
-    virtual void FormActivate() {}
+    virtual void windowActivated() {}
     // Runs each time the window is shown.
-    virtual void FormShow() {}
+    virtual void windowShown() {}
 
 protected:
     // Applies the fixed size once the window's layout knows its size; centres when asked.

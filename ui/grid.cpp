@@ -119,7 +119,7 @@ namespace {
 // Draws the ellipsis button at the right of a cell and reports presses on it.
 class ButtonDelegate : public QStyledItemDelegate {
 public:
-    ButtonDelegate(DBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    ButtonDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     static QRect buttonRect(const QRect &cell)
     {
@@ -190,12 +190,12 @@ private:
         const auto &cols = m_grid->gridModel()->columns();
         return idx.column() < cols.size() && cols.at(idx.column()).button;
     }
-    DBGridEh *m_grid;
+    DataGrid *m_grid;
 };
 
 }  // namespace
 
-DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
 {
     setModel(m_model);
     setItemDelegate(new ButtonDelegate(this));
@@ -241,25 +241,25 @@ DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     });
 }
 
-void DBGridEh::setDataset(Dataset *ds)
+void DataGrid::setDataset(Dataset *ds)
 {
     if (dataset())
         disconnect(dataset(), nullptr, this, nullptr);
     m_model->setDataset(ds);
     if (ds) {
-        connect(ds, &Dataset::currentChanged, this, &DBGridEh::followDataset);
+        connect(ds, &Dataset::currentChanged, this, &DataGrid::followDataset);
         followDataset(ds->currentRow());
     }
 }
 
-void DBGridEh::setColumns(const QList<GridColumn> &cols)
+void DataGrid::setColumns(const QList<GridColumn> &cols)
 {
     m_model->setColumns(cols);
     for (int i = 0; i < cols.size(); ++i)
         setColumnWidth(i, cols.at(i).width);
 }
 
-void DBGridEh::followDataset(int row)
+void DataGrid::followDataset(int row)
 {
     if (m_syncing)
         return;
@@ -274,15 +274,15 @@ void DBGridEh::followDataset(int row)
     m_syncing = false;
 }
 
-void DBGridEh::rememberRow() { m_remembered = dataset() ? dataset()->recNo() : 0; }
+void DataGrid::rememberRow() { m_remembered = dataset() ? dataset()->recNo() : 0; }
 
-void DBGridEh::restoreRow()
+void DataGrid::restoreRow()
 {
     if (dataset() && !dataset()->isEmpty() && m_remembered > 0)
         dataset()->setRecNo(m_remembered);
 }
 
-QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DBGridEh *grid, QHBoxLayout *bar)
+QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DataGrid *grid, QHBoxLayout *bar)
 {
     auto *group = new QGroupBox(groupTitle, window);
     auto *header = new QLabel(group);
@@ -295,7 +295,7 @@ QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DBGridEh *g
     return header;
 }
 
-void reopenKeepingRow(DBGridEh *grid, Dataset &ds)
+void reopenKeepingRow(DataGrid *grid, Dataset &ds)
 {
     grid->rememberRow();
     ds.reopen();
@@ -313,7 +313,7 @@ struct ListColumn {
     Dataset::Kind kind;
 };
 
-QList<ListColumn> shownColumns(const DBGridEh *g)
+QList<ListColumn> shownColumns(const DataGrid *g)
 {
     QList<ListColumn> out;
     const Dataset *ds = g->dataset();
@@ -332,14 +332,14 @@ bool numeric(Dataset::Kind k) { return k == Dataset::Kind::Integer || k == Datas
 
 }  // namespace
 
-QString DBGridEh::listTitle() const
+QString DataGrid::listTitle() const
 {
     QString t = window()->windowTitle();
     t.remove(QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)\\s*$")));
     return t.trimmed().isEmpty() ? QStringLiteral("Список") : t.trimmed();
 }
 
-void DBGridEh::exportToExcel()
+void DataGrid::exportToExcel()
 {
     Dataset *ds = dataset();
     if (!ds || !ds->isOpen())
@@ -371,7 +371,7 @@ void DBGridEh::exportToExcel()
     xls.XlsShow(true);
 }
 
-void DBGridEh::printList()
+void DataGrid::printList()
 {
     Dataset *ds = dataset();
     if (!ds || !ds->isOpen())
@@ -379,7 +379,7 @@ void DBGridEh::printList()
     report::preview(window(), report::render(printLayout()));
 }
 
-report::Layout DBGridEh::printLayout() const
+report::Layout DataGrid::printLayout() const
 {
     Dataset *ds = dataset();
     const QList<ListColumn> cols = shownColumns(this);

@@ -52,10 +52,10 @@ private:
 
 // A data-aware grid: whole-row selection kept in step with the dataset's current row,
 // double-click, title clicks, cell buttons and a remembered row number for re-location.
-class DBGridEh : public QTableView {
+class DataGrid : public QTableView {
     Q_OBJECT
 public:
-    explicit DBGridEh(QWidget *parent = nullptr);
+    explicit DataGrid(QWidget *parent = nullptr);
 
     void setDataset(Dataset *ds);
     Dataset *dataset() const { return m_model->dataset(); }
@@ -96,6 +96,6 @@ class QHBoxLayout;
 class QLabel;
 // Lays out a document's lines window: the document's header group (its label returned for the
 // window to fill), "Спецификация:", the lines grid and the bottom bar.
-QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DBGridEh *grid, QHBoxLayout *bar);
+QLabel *layDocumentLines(QWidget *window, const QString &groupTitle, DataGrid *grid, QHBoxLayout *bar);
 // After a write: the grid's dataset read again, the grid back on the row number it was on.
-void reopenKeepingRow(DBGridEh *grid, Dataset &ds);
+void reopenKeepingRow(DataGrid *grid, Dataset &ds);

@@ -16,47 +16,47 @@ ListForm::ListForm(AppContext &ctx, Dataset &ds, const QString &title, const QLi
     : Form(parent), m_ctx(ctx), m_ds(ds)
 {
     setWindowTitle(title);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(&ds);
-    DBGridEh1->setColumns(columns);
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    EditSearch = new SearchBox(this);
-    EditSearch->bind(&ds);
-    EditSearch->setPlaceholderText(QStringLiteral("Поиск"));
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
+    listGrid = new DataGrid(this);
+    listGrid->setDataset(&ds);
+    listGrid->setColumns(columns);
+    addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    addButton->setDefault(true);
+    changeButton = new QPushButton(QStringLiteral("Изменить"), this);
+    deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    searchBox = new SearchBox(this);
+    searchBox->bind(&ds);
+    searchBox->setPlaceholderText(QStringLiteral("Поиск"));
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(Button1);
-    bottom->addWidget(Button2);
-    bottom->addWidget(Button3);
-    bottom->addWidget(EditSearch, 1);
-    bottom->addWidget(Button4);
+    bottom->addWidget(addButton);
+    bottom->addWidget(changeButton);
+    bottom->addWidget(deleteButton);
+    bottom->addWidget(searchBox, 1);
+    bottom->addWidget(exitButton);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
+    v->addWidget(listGrid, 1);
     v->addLayout(bottom);
 
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
-    on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    on(DBGridEh1, &DBGridEh::rowDoubleClicked, [this] { DBGridEh1DblClick(); });
+    on(addButton, &QPushButton::clicked, [this] { addRow(); });
+    on(changeButton, &QPushButton::clicked, [this] { changeOrChooseRow(); });
+    on(deleteButton, &QPushButton::clicked, [this] { deleteRow(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    on(listGrid, &DataGrid::rowDoubleClicked, [this] { openRow(); });
     int width = 40;
     for (const GridColumn &c : columns)
         width += c.width;
     resize(qMax(760, width), 460);
 }
 
-TDataModule6 &ListForm::dm() const { return *m_ctx.dm; }
+DataModule &ListForm::dm() const { return *m_ctx.dm; }
 
 void ListForm::setEditor(EditForm *editor) { m_editor = editor; }
 
 void ListForm::manageRows()
 {
-    Tag = 0;
-    Button1->setVisible(true);
-    Button3->setVisible(true);
+    mode = 0;
+    addButton->setVisible(true);
+    deleteButton->setVisible(true);
 }
 
 void ListForm::setPickerModes(const QList<int> &modes, bool anyMode)
@@ -65,28 +65,28 @@ void ListForm::setPickerModes(const QList<int> &modes, bool anyMode)
     m_anyPickerMode = anyMode;
 }
 
-bool ListForm::isPicker() const { return Tag != 0 && (m_anyPickerMode || !m_pickerModes.isEmpty()); }
+bool ListForm::isPicker() const { return mode != 0 && (m_anyPickerMode || !m_pickerModes.isEmpty()); }
 
 void ListForm::setSearchField(const QString &field, bool contains)
 {
-    EditSearch->clear();
+    searchBox->clear();
     m_searchField = field;
-    EditSearch->bind(field.isEmpty() ? nullptr : &m_ds, field);
-    EditSearch->setContains(contains);
-    EditSearch->setVisible(!field.isEmpty());
+    searchBox->bind(field.isEmpty() ? nullptr : &m_ds, field);
+    searchBox->setContains(contains);
+    searchBox->setVisible(!field.isEmpty());
 }
 
-void ListForm::FormShow()
+void ListForm::windowShown()
 {
-    Button2->setText(isPicker() ? QStringLiteral("Выбрать") : QStringLiteral("Изменить"));
+    changeButton->setText(isPicker() ? QStringLiteral("Выбрать") : QStringLiteral("Изменить"));
     // a search over a field the list does not have would only raise errors
     if (!m_searchField.isEmpty() && m_ds.isOpen() && m_ds.fieldIndex(m_searchField) < 0)
-        EditSearch->setVisible(false);
+        searchBox->setVisible(false);
 }
 
-void ListForm::FormActivate() { pick_done = 0; }
+void ListForm::windowActivated() { pick_done = 0; }
 
-void ListForm::Button1Click()
+void ListForm::addRow()
 {
     guard([this] {
         if (m_editor)
@@ -94,7 +94,7 @@ void ListForm::Button1Click()
     });
 }
 
-void ListForm::Button2Click()
+void ListForm::changeOrChooseRow()
 {
     guard([this] {
         if (!isPicker()) {
@@ -103,7 +103,7 @@ void ListForm::Button2Click()
         }
         // picker: record the choice (when there is one and this mode is served), then close
         pick_done = 0;
-        if (!m_ds.isEmpty() && (m_anyPickerMode || m_pickerModes.contains(Tag))) {
+        if (!m_ds.isEmpty() && (m_anyPickerMode || m_pickerModes.contains(mode))) {
             if (!canPick())
                 return;
             pick_id = m_ds.asKey(QStringLiteral("id"));
@@ -117,13 +117,13 @@ void ListForm::Button2Click()
     });
 }
 
-void ListForm::Button3Click()
+void ListForm::deleteRow()
 {
     guard([this] {
         if (m_delete.isEmpty() || m_ds.isEmpty())
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
-        deleteCurrent(QStringLiteral("Удалить строку?"), [&] { deleteRow(sql::Sql(m_delete) << sql::key(id)); });
+        deleteCurrent(QStringLiteral("Удалить строку?"), [&] { executeDelete(sql::Sql(m_delete) << sql::key(id)); });
     });
 }
 
@@ -139,7 +139,7 @@ void ListForm::openEditor(bool adding)
         return;
     const bool relocate = !adding || m_relocateAfterAdd;
     if (relocate)
-        DBGridEh1->rememberRow();
+        listGrid->rememberRow();
     if (adding)
         m_editor->fillForAdd();
     else
@@ -148,14 +148,14 @@ void ListForm::openEditor(bool adding)
     if (r == QDialog::Accepted || r == EditForm::Stale)
         m_ds.reopen();
     if (relocate)
-        DBGridEh1->restoreRow();
+        listGrid->restoreRow();
 }
 
 void ListForm::deleteCurrent(const QString &question, const std::function<void()> &statements)
 {
     if (m_ds.isEmpty() || isPicker())  // a list opened to choose a row never deletes one
         return;
-    DBGridEh1->rememberRow();
+    listGrid->rememberRow();
     if (shell().question(this, QStringLiteral("Удаление"), question)) {
         try {
             dm().transaction(statements);
@@ -169,10 +169,10 @@ void ListForm::deleteCurrent(const QString &question, const std::function<void()
         }
         m_ds.reopen();
     }
-    DBGridEh1->restoreRow();
+    listGrid->restoreRow();
 }
 
-void ListForm::deleteRow(const sql::Sql &statement)
+void ListForm::executeDelete(const sql::Sql &statement)
 {
     if (dm().execute(statement) == 0)
         throw ConflictError(QStringLiteral("Запись уже удалил другой пользователь. Список обновлён."));
@@ -184,33 +184,33 @@ void ListForm::rereadAfterFailure()
 {
     try {
         m_ds.reopen();
-        DBGridEh1->restoreRow();
+        listGrid->restoreRow();
     } catch (...) {
     }
 }
 
-PickResult ListForm::pick(QWidget *opener, int mode)
+PickResult ListForm::pick(QWidget *opener, int pickMode)
 {
     PickResult r;
     if (refuseWhileOpen(opener))
         return r;
     // the list as its own window shows it, given back afterwards
-    const int oldTag = Tag;
+    const int oldMode = mode;
     const bool wasOpen = m_ds.isOpen();
-    const bool addShown = !Button1->isHidden(), deleteShown = !Button3->isHidden();
-    const bool addDefault = Button1->isDefault(), chooseDefault = Button2->isDefault();
-    const QString search = EditSearch->text();
-    const bool searchShown = !EditSearch->isHidden();
+    const bool addShown = !addButton->isHidden(), deleteShown = !deleteButton->isHidden();
+    const bool addDefault = addButton->isDefault(), chooseDefault = changeButton->isDefault();
+    const QString search = searchBox->text();
+    const bool searchShown = !searchBox->isHidden();
 
-    Tag = mode;
+    mode = pickMode;
     pick_done = 0;
-    Button1->setVisible(false);
-    Button3->setVisible(false);
-    Button1->setDefault(false);
-    Button2->setDefault(true);  // Enter chooses
-    Button2->setText(QStringLiteral("Выбрать"));
-    EditSearch->clear();        // a search typed at an earlier use is gone
-    EditSearch->setVisible(!m_searchField.isEmpty());
+    addButton->setVisible(false);
+    deleteButton->setVisible(false);
+    addButton->setDefault(false);
+    changeButton->setDefault(true);  // Enter chooses
+    changeButton->setText(QStringLiteral("Выбрать"));
+    searchBox->clear();        // a search typed at an earlier use is gone
+    searchBox->setVisible(!m_searchField.isEmpty());
     guard([&] {
         if (!isPicker())
             throw InternalError(QStringLiteral("«%1» не выбирает строку для другого окна").arg(windowTitle()));
@@ -223,13 +223,13 @@ PickResult ListForm::pick(QWidget *opener, int mode)
     if (!wasOpen)
         m_ds.close();
 
-    Tag = oldTag;
-    Button1->setVisible(addShown);
-    Button3->setVisible(deleteShown);
-    Button1->setDefault(addDefault);
-    Button2->setDefault(chooseDefault);
-    Button2->setText(isPicker() ? QStringLiteral("Выбрать") : QStringLiteral("Изменить"));
-    EditSearch->setText(search);
-    EditSearch->setVisible(searchShown);
+    mode = oldMode;
+    addButton->setVisible(addShown);
+    deleteButton->setVisible(deleteShown);
+    addButton->setDefault(addDefault);
+    changeButton->setDefault(chooseDefault);
+    changeButton->setText(isPicker() ? QStringLiteral("Выбрать") : QStringLiteral("Изменить"));
+    searchBox->setText(search);
+    searchBox->setVisible(searchShown);
     return r;
 }

@@ -12,11 +12,11 @@ class QPushButton;
 class Dataset;
 class EditForm;
 class SearchBox;
-class TDataModule6;
+class DataModule;
 struct AppContext;
 
 // A directory list window: a grid over one shared dataset, "Добавить", "Изменить", "Удалить", a
-// search box and "Выход". In mode (Tag) 0 it manages its rows through the edit window it holds:
+// search box and "Выход". In mode 0 it manages its rows through the edit window it holds:
 // "Добавить" fills the editor for adding, "Изменить" loads the current row into it; after a
 // write the list reads itself again (after a change it goes back to the row number it was on).
 // A list that declares picker modes is a picker in any non-zero mode: "Изменить" (retitled
@@ -29,12 +29,12 @@ public:
     ListForm(AppContext &ctx, Dataset &ds, const QString &title, const QList<GridColumn> &columns,
              QWidget *parent = nullptr);
 
-    DBGridEh *DBGridEh1;
-    SearchBox *EditSearch;
-    QPushButton *Button1;  // "Добавить"
-    QPushButton *Button2;  // "Изменить" / "Выбрать"
-    QPushButton *Button3;  // "Удалить"
-    QPushButton *Button4;  // "Выход"
+    DataGrid *listGrid;
+    SearchBox *searchBox;
+    QPushButton *addButton;     // "Добавить"
+    QPushButton *changeButton;  // "Изменить" / "Выбрать"
+    QPushButton *deleteButton;  // "Удалить"
+    QPushButton *exitButton;    // "Выход"
 
     // The choice made in a picker mode.
     int pick_done = 0;
@@ -42,10 +42,10 @@ public:
     QString pick_caption;
     QVariantMap pick_row;
 
-    virtual void Button1Click();
-    void Button2Click();
-    virtual void Button3Click();
-    virtual void DBGridEh1DblClick() { Button2Click(); }
+    virtual void addRow();
+    void changeOrChooseRow();
+    virtual void deleteRow();
+    virtual void openRow() { changeOrChooseRow(); }
 
     // Opened from the main menu to manage its rows: mode 0, "Добавить" and "Удалить" shown.
     void manageRows();
@@ -56,14 +56,14 @@ public:
 
     Dataset &dataset() const { return m_ds; }
     EditForm *editor() const { return m_editor; }
-    void FormShow() override;
-    void FormActivate() override;
+    void windowShown() override;
+    void windowActivated() override;
 
     PickResult pick(QWidget *opener, int mode) override;
     QList<int> pickerModes() const override { return m_pickerModes; }
 
     Dataset &listedRows() override { return m_ds; }
-    void changeClick() override { Button2Click(); }
+    void changeClick() override { changeOrChooseRow(); }
 
 protected:
     // The edit window this list holds (created as the list's child).
@@ -92,10 +92,10 @@ protected:
     // on Yes, reopens the list; goes back to the row when the list is not empty.
     void deleteCurrent(const QString &question, const std::function<void()> &statements);
     // Runs a delete of the current row; a row already gone is a ConflictError.
-    void deleteRow(const sql::Sql &statement);
+    void executeDelete(const sql::Sql &statement);
     void rereadAfterFailure();
 
-    TDataModule6 &dm() const;
+    DataModule &dm() const;
     AppContext &m_ctx;
     Dataset &m_ds;
     EditForm *m_editor = nullptr;

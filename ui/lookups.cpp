@@ -2,7 +2,7 @@
 
 #include "core/dataset.h"
 
-TableLookup::TableLookup(TDataModule6 *dm, const QString &table, QWidget *parent, const QString &listField,
+TableLookup::TableLookup(DataModule *dm, const QString &table, QWidget *parent, const QString &listField,
                          const QString &where)
     : LookupCombo(parent),
       m_table(new Dataset(dm, table,

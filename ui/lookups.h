@@ -2,7 +2,7 @@
 #include "ui/widgets.h"
 
 class Dataset;
-class TDataModule6;
+class DataModule;
 
 // A lookup box over a whole directory table of its own (sorted by s_caption, showing s_caption,
 // key id), opened for each showing of its edit window and closed with it.
@@ -11,7 +11,7 @@ class TableLookup : public LookupCombo {
 public:
     // listField: the column shown (s_caption unless given); where: a fixed condition of the
     // program's ("id < 2").
-    TableLookup(TDataModule6 *dm, const QString &table, QWidget *parent = nullptr,
+    TableLookup(DataModule *dm, const QString &table, QWidget *parent = nullptr,
                 const QString &listField = QStringLiteral("s_caption"), const QString &where = QString());
     // Reads the table afresh, keeping the current choice.
     void openTable();

@@ -6,7 +6,7 @@ class Dataset;
 
 // Every window that writes rows of one table ("Записать"): the edit windows of the directories
 // (EditForm) and the others that add or change one row. A change of an existing row is written
-// only over the version the user saw (sql::Statement::update, TDataModule6::updateRow); what an
+// only over the version the user saw (sql::Statement::update, DataModule::updateRow); what an
 // editor declares here lets the kit's shared behaviours be checked over all of them.
 class RowEditor {
 public:

@@ -24,9 +24,9 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 }  // namespace
 
-// --- TForm50 ---------------------------------------------------------------------------------------
+// --- FinishedGoodsWindow ---------------------------------------------------------------------------------------
 
-TForm50::TForm50(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+FinishedGoodsWindow::FinishedGoodsWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form50"));
     setWindowTitle(QStringLiteral("Склад ГП (50)"));
@@ -36,9 +36,9 @@ TForm50::TForm50(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                                        "cmn_department.department d where s.id_ii = ii.id and s.id_stock =d.id and "
                                        "s.count>0 and (d.\"type\" =0 or d.\"type\" =1) order by ii.marka, d.s_caption"),
                         this);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(stock);
-    DBGridEh1->setColumns({{QStringLiteral("ii_caption"), QStringLiteral("Продукция"), 240},
+    stockGrid = new DataGrid(this);
+    stockGrid->setDataset(stock);
+    stockGrid->setColumns({{QStringLiteral("ii_caption"), QStringLiteral("Продукция"), 240},
                            {QStringLiteral("d_caption"), QStringLiteral("Склад"), 200},
                            {QStringLiteral("count"), QStringLiteral("Кол-во"), 80, kRight},
                            {QStringLiteral("reserve"), QStringLiteral("Резерв"), 80, kRight},
@@ -46,68 +46,68 @@ TForm50::TForm50(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                            {QStringLiteral("price"), QStringLiteral("Себестоимость"), 105, kRight},
                            {QStringLiteral("gds_price"), QStringLiteral("МТР"), 80, kRight},
                            {QStringLiteral("job_price"), QStringLiteral("Работа"), 80, kRight}});
-    Button1 = new QPushButton(QStringLiteral("Приход"), this);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
+    receiptsButton = new QPushButton(QStringLiteral("Приход"), this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
-    v->addLayout(buttonBar({Button1}, {Button2}));
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    v->addWidget(stockGrid, 1);
+    v->addLayout(buttonBar({receiptsButton}, {exitButton}));
+    on(receiptsButton, &QPushButton::clicked, [this] { openReceipts(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(1010, 480);
     finishSetup();
 }
 
-void TForm50::Button1Click()
+void FinishedGoodsWindow::openReceipts()
 {
     guard([this] {
-        auto *orders = m_ctx.registry.window<TForm51>();
+        auto *orders = m_ctx.registry.window<GoodsReceiptOrdersWindow>();
         const DatasetCloser close(*orders->stock_in);
         orders->stock_in->reopen();
         orders->manageRows();
         orders->showModal(this);
-        reopenKeepingRow(DBGridEh1, *stock);
+        reopenKeepingRow(stockGrid, *stock);
     });
 }
 
-// --- TForm54 ---------------------------------------------------------------------------------------
+// --- GoodsReceiptOrderEditor ---------------------------------------------------------------------------------------
 
-TForm54::TForm54(AppContext &ctx, QWidget *parent)
+GoodsReceiptOrderEditor::GoodsReceiptOrderEditor(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "stk_stocks.stock_in", QStringLiteral("Приход (54)"), QStringLiteral("Приходный ордер"), parent)
 {
     setObjectName(QStringLiteral("Form54"));
     setAddsOnly();  // an order is received into, never changed
-    DateT = new DateEdit(this);
-    lcb_dep_from = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
+    dateEdit = new DateEdit(this);
+    departmentBox = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
                                    QStringLiteral("type = -1"));
-    lcb_stock = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
+    warehouseBox = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
                                 QStringLiteral("type = 0 or type = 1"));
-    addRow(QStringLiteral("Дата:"), DateT);
-    addRow(QStringLiteral("Подразделение:"), lcb_dep_from);
-    addRow(QStringLiteral("Склад отгрузки:"), lcb_stock);
-    lcb_dep_from->setMinimumWidth(260);
+    addRow(QStringLiteral("Дата:"), dateEdit);
+    addRow(QStringLiteral("Подразделение:"), departmentBox);
+    addRow(QStringLiteral("Склад отгрузки:"), warehouseBox);
+    departmentBox->setMinimumWidth(260);
     finishSetup();
 }
 
-bool TForm54::complete() const { return !lcb_dep_from->keyValue().isNull() && !lcb_stock->keyValue().isNull(); }
+bool GoodsReceiptOrderEditor::complete() const { return !departmentBox->keyValue().isNull() && !warehouseBox->keyValue().isNull(); }
 
-void TForm54::clearFields()
+void GoodsReceiptOrderEditor::clearFields()
 {
-    lcb_dep_from->openTable();
-    lcb_stock->openTable();
-    DateT->setDate(QDate::currentDate());
-    lcb_dep_from->setKeyValue(QVariant());
-    lcb_stock->setKeyValue(QVariant());
+    departmentBox->openTable();
+    warehouseBox->openTable();
+    dateEdit->setDate(QDate::currentDate());
+    departmentBox->setKeyValue(QVariant());
+    warehouseBox->setKeyValue(QVariant());
 }
 
-void TForm54::addColumns(sql::Statement &st) const
+void GoodsReceiptOrderEditor::addColumns(sql::Statement &st) const
 {
-    st.date("date_in", DateT->date())
+    st.date("date_in", dateEdit->date())
         .text("id_accomp_doc", QStringLiteral("0"))
-        .key("id_jur_pers", lcb_dep_from->keyId())
-        .key("id_department", lcb_stock->keyId());
+        .key("id_jur_pers", departmentBox->keyId())
+        .key("id_department", warehouseBox->keyId());
 }
 
-// --- TForm51 ---------------------------------------------------------------------------------------
+// --- GoodsReceiptOrdersWindow ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -123,7 +123,7 @@ Dataset *ordersDataset(AppContext &ctx, QObject *owner)
 
 }  // namespace
 
-TForm51::TForm51(AppContext &ctx, QWidget *parent)
+GoodsReceiptOrdersWindow::GoodsReceiptOrdersWindow(AppContext &ctx, QWidget *parent)
     : ListForm(ctx, *ordersDataset(ctx, nullptr), QStringLiteral("Приход ГП (51)"),
                {{QStringLiteral("date_in"), QStringLiteral("Дата"), 90, Qt::AlignCenter},
                 {QStringLiteral("id"), QStringLiteral("№ ордера"), 80, kRight},
@@ -136,30 +136,30 @@ TForm51::TForm51(AppContext &ctx, QWidget *parent)
     stock_in = &m_ds;
     m_ds.setParent(this);
     setSearchField(QString());
-    setEditor(Form54 = new TForm54(ctx, this));
-    Form53 = new TForm53(ctx, this);
-    Button2->setVisible(false);  // an order is never changed, only opened
-    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { DBGridEh1DblClick(); });
+    setEditor(orderEditor = new GoodsReceiptOrderEditor(ctx, this));
+    linesWindow = new GoodsReceiptLinesWindow(ctx, this);
+    changeButton->setVisible(false);  // an order is never changed, only opened
+    on(listGrid, &DataGrid::cellButtonClicked, [this] { openRow(); });
     finishSetup();
 }
 
-void TForm51::FormShow()
+void GoodsReceiptOrdersWindow::windowShown()
 {
-    ListForm::FormShow();
-    Button2->setVisible(false);
+    ListForm::windowShown();
+    changeButton->setVisible(false);
 }
 
-void TForm51::DBGridEh1DblClick()
+void GoodsReceiptOrdersWindow::openRow()
 {
     guard([this] {
         if (m_ds.isEmpty())
             return;
-        Form53->showOrder(m_ds);
-        Form53->showModal(this);
+        linesWindow->showOrder(m_ds);
+        linesWindow->showModal(this);
     });
 }
 
-void TForm51::Button3Click()
+void GoodsReceiptOrdersWindow::deleteRow()
 {
     guard([this] {
         if (m_ds.isEmpty())
@@ -173,9 +173,9 @@ void TForm51::Button3Click()
     });
 }
 
-// --- TForm53 ---------------------------------------------------------------------------------------
+// --- GoodsReceiptLinesWindow ---------------------------------------------------------------------------------------
 
-TForm53::TForm53(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+GoodsReceiptLinesWindow::GoodsReceiptLinesWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form53"));
     setWindowTitle(QStringLiteral("Приход готовой продукци (53)"));
@@ -201,71 +201,71 @@ TForm53::TForm53(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                               this);
     auto *group = new QGroupBox(QStringLiteral("Приходный ордер"), this);
     auto *form = new QFormLayout(group);
-    LabelDep = new QLabel(this);
-    LabelStock = new QLabel(this);
-    LabelDate = new QLabel(this);
-    form->addRow(QStringLiteral("Подразделение:"), LabelDep);
-    form->addRow(QStringLiteral("Склад отгрузки:"), LabelStock);
-    form->addRow(QStringLiteral("Дата:"), LabelDate);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(spec_in);
-    DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 260},
+    departmentLabel = new QLabel(this);
+    warehouseLabel = new QLabel(this);
+    dateLabel = new QLabel(this);
+    form->addRow(QStringLiteral("Подразделение:"), departmentLabel);
+    form->addRow(QStringLiteral("Склад отгрузки:"), warehouseLabel);
+    form->addRow(QStringLiteral("Дата:"), dateLabel);
+    receivedGrid = new DataGrid(this);
+    receivedGrid->setDataset(spec_in);
+    receivedGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 260},
                            {QStringLiteral("cnt_gds"), QStringLiteral("Кол-во"), 80, kRight},
                            {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
                            {QStringLiteral("one_price"), QStringLiteral("Цена"), 90, kRight},
                            {QStringLiteral("price"), QStringLiteral("Сумма"), 100, kRight},
                            {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 70, kRight}});
-    DBGridEh2 = new DBGridEh(this);
-    DBGridEh2->setDataset(app_spec_in);
-    DBGridEh2->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 240},
+    candidatesGrid = new DataGrid(this);
+    candidatesGrid->setDataset(app_spec_in);
+    candidatesGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 240},
                            {QStringLiteral("done"), QStringLiteral("Кол-во"), 70, kRight},
                            {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 200},
                            {QStringLiteral("job_price_s"), QStringLiteral("Работа (р.)"), 95, kRight},
                            {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 65, kRight},
                            {QStringLiteral("plus"), QString(), 30, Qt::AlignCenter}});
-    DBGridEh2->gridModel()->rowBackground = [this](int row) {
+    candidatesGrid->gridModel()->rowBackground = [this](int row) {
         return app_spec_in->value(row, app_spec_in->fieldIndex(QStringLiteral("accept_stock"))).toInt() == 1
-            ? DBGridEh::green()
+            ? DataGrid::green()
             : QColor();
     };
-    Button1 = new QPushButton(QStringLiteral("Принять"), this);
-    Button2 = new QPushButton(QStringLiteral("Принять все"), this);
-    Button3 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button4 = new QPushButton(QStringLiteral("Отмена"), this);
+    chooseButton = new QPushButton(QStringLiteral("Принять"), this);
+    chooseAllButton = new QPushButton(QStringLiteral("Принять все"), this);
+    saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
-    v->addWidget(DBGridEh1, 1);
-    v->addWidget(DBGridEh2, 1);
-    v->addLayout(buttonBar({Button1, Button2}, {Button3, Button4}));
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    on(DBGridEh2, &DBGridEh::rowDoubleClicked, [this] { Button1Click(); });
-    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
-    on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    v->addWidget(receivedGrid, 1);
+    v->addWidget(candidatesGrid, 1);
+    v->addLayout(buttonBar({chooseButton, chooseAllButton}, {saveButton, cancelButton}));
+    on(chooseButton, &QPushButton::clicked, [this] { toggleLine(); });
+    on(candidatesGrid, &DataGrid::rowDoubleClicked, [this] { toggleLine(); });
+    on(chooseAllButton, &QPushButton::clicked, [this] { chooseAll(); });
+    on(saveButton, &QPushButton::clicked, [this] { receiveChosen(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(820, 520);
     finishSetup();
 }
 
-void TForm53::showOrder(const Dataset &order)
+void GoodsReceiptLinesWindow::showOrder(const Dataset &order)
 {
     order_id = order.asKey(QStringLiteral("id"));
-    LabelDep->setText(order.asString(QStringLiteral("jp_caption")).trimmed());
-    LabelStock->setText(order.asString(QStringLiteral("dep_caption")).trimmed());
-    LabelDate->setText(displayText(order.value(QStringLiteral("date_in")), Dataset::Kind::Date));
+    departmentLabel->setText(order.asString(QStringLiteral("jp_caption")).trimmed());
+    warehouseLabel->setText(order.asString(QStringLiteral("dep_caption")).trimmed());
+    dateLabel->setText(displayText(order.value(QStringLiteral("date_in")), Dataset::Kind::Date));
     app_spec_in->close();
     spec_in->close();
     spec_in->setParam(QStringLiteral("id_stock_in"), order_id);
     spec_in->open();
     m_receipt = spec_in->isEmpty();
-    DBGridEh1->setVisible(!m_receipt);
-    DBGridEh2->setVisible(m_receipt);
-    for (QPushButton *b : {Button1, Button2, Button3})
+    receivedGrid->setVisible(!m_receipt);
+    candidatesGrid->setVisible(m_receipt);
+    for (QPushButton *b : {chooseButton, chooseAllButton, saveButton})
         b->setVisible(m_receipt);
     if (m_receipt)
         app_spec_in->open();
 }
 
-void TForm53::Button1Click()
+void GoodsReceiptLinesWindow::toggleLine()
 {
     guard([this] {
         if (!m_receipt || app_spec_in->isEmpty())
@@ -274,26 +274,26 @@ void TForm53::Button1Click()
             goodsreceipt::toggle(*m_ctx.dm, app_spec_in->asKey(QStringLiteral("id")),
                                  app_spec_in->asInt(QStringLiteral("accept_stock")));
         } catch (const ConflictError &) {
-            reopenKeepingRow(DBGridEh2, *app_spec_in);
+            reopenKeepingRow(candidatesGrid, *app_spec_in);
             throw;
         }
-        reopenKeepingRow(DBGridEh2, *app_spec_in);
+        reopenKeepingRow(candidatesGrid, *app_spec_in);
     });
 }
 
-void TForm53::Button2Click()
+void GoodsReceiptLinesWindow::chooseAll()
 {
     guard([this] {
         if (!m_receipt)
             return;
         goodsreceipt::chooseAll(*m_ctx.dm);
-        reopenKeepingRow(DBGridEh2, *app_spec_in);
+        reopenKeepingRow(candidatesGrid, *app_spec_in);
     });
 }
 
 // Each chosen line is its own action: a failure keeps what was received before it, and the
 // lists are read again either way.
-void TForm53::Button3Click()
+void GoodsReceiptLinesWindow::receiveChosen()
 {
     guard([this] {
         if (!m_receipt)
@@ -315,14 +315,14 @@ void TForm53::Button3Click()
         QStringList zero, elsewhere;
         int received = 0;
         struct Refresh {
-            TForm53 *w;
+            GoodsReceiptLinesWindow *w;
             ~Refresh()
             {
                 w->guard([this] {
-                    if (auto *stockWindow = w->m_ctx.registry.window<TForm50>())
+                    if (auto *stockWindow = w->m_ctx.registry.window<FinishedGoodsWindow>())
                         if (stockWindow->stock->isOpen())
-                            reopenKeepingRow(stockWindow->DBGridEh1, *stockWindow->stock);
-                    if (auto *orders = w->m_ctx.registry.window<TForm51>())
+                            reopenKeepingRow(stockWindow->stockGrid, *stockWindow->stock);
+                    if (auto *orders = w->m_ctx.registry.window<GoodsReceiptOrdersWindow>())
                         if (orders->stock_in->isOpen()) {
                             orders->stock_in->reopen();
                             orders->stock_in->locate(QStringLiteral("id"), w->order_id);
@@ -348,14 +348,14 @@ void TForm53::Button3Click()
             shell().warning(this, told.join(QLatin1Char('\n')));
         }
         if (received == 0) {
-            reopenKeepingRow(DBGridEh2, *app_spec_in);
+            reopenKeepingRow(candidatesGrid, *app_spec_in);
             return;
         }
         accept();
     });
 }
 
-void TForm53::done(int r)
+void GoodsReceiptLinesWindow::done(int r)
 {
     spec_in->close();
     app_spec_in->close();

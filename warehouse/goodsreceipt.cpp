@@ -59,7 +59,7 @@ QString roundCost(const QString &exact)
     return out;
 }
 
-void toggle(TDataModule6 &dm, qint64 lineId, int seenAcceptStock)
+void toggle(DataModule &dm, qint64 lineId, int seenAcceptStock)
 {
     if (seenAcceptStock != 0 && seenAcceptStock != 1)
         return;
@@ -74,7 +74,7 @@ void toggle(TDataModule6 &dm, qint64 lineId, int seenAcceptStock)
     });
 }
 
-int chooseAll(TDataModule6 &dm)
+int chooseAll(DataModule &dm)
 {
     int n = 0;
     dm.transaction([&] {
@@ -84,7 +84,7 @@ int chooseAll(TDataModule6 &dm)
     return n;
 }
 
-Outcome receiveLine(TDataModule6 &dm, qint64 orderId, qint64 lineId)
+Outcome receiveLine(DataModule &dm, qint64 orderId, qint64 lineId)
 {
     try {
         dm.transaction([&] {

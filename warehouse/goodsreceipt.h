@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class TDataModule6;
+class DataModule;
 
 // Receipt of finished order lines into a finished-goods or blank warehouse at material + labour
 // cost. Each action claims its lines (accept_stock as the user saw it) before writing, so two
@@ -21,11 +21,11 @@ QString roundCost(const QString &exact);
 // "Принять": chooses a line the user saw unchosen (fixing its labour now) or unchooses one he
 // saw chosen (labour back to 0). A line changed or received elsewhere meanwhile is left alone
 // (ConflictError).
-void toggle(TDataModule6 &dm, qint64 lineId, int seenAcceptStock);
+void toggle(DataModule &dm, qint64 lineId, int seenAcceptStock);
 
 // "Принять все": chooses every offered line not yet chosen, each with its labour as "Принять"
 // fixes it. Returns how many were chosen.
-int chooseAll(TDataModule6 &dm);
+int chooseAll(DataModule &dm);
 
 enum class Outcome { Received, ZeroQuantity, TakenElsewhere };
 
@@ -34,6 +34,6 @@ enum class Outcome { Received, ZeroQuantity, TakenElsewhere };
 // decimals, so a half is a half), the order's
 // warehouse row raised, every row of the item and its cost_price repriced, its shift records
 // marked accounted. A line of quantity 0 or one no longer chosen is left as it is.
-Outcome receiveLine(TDataModule6 &dm, qint64 orderId, qint64 lineId);
+Outcome receiveLine(DataModule &dm, qint64 orderId, qint64 lineId);
 
 }  // namespace goodsreceipt

@@ -28,9 +28,9 @@ const char *const kLinesSql =
 
 }  // namespace
 
-// --- TForm60 ---------------------------------------------------------------------------------------
+// --- PurchaseRequestsWindow ---------------------------------------------------------------------------------------
 
-TForm60::TForm60(AppContext &ctx, QWidget *parent)
+PurchaseRequestsWindow::PurchaseRequestsWindow(AppContext &ctx, QWidget *parent)
     : ListForm(ctx,
                *new Dataset(ctx.dm, QStringLiteral("purchase_doc"),
                             QStringLiteral(
@@ -54,100 +54,100 @@ TForm60::TForm60(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Form60"));
     purchase_doc = &m_ds;
     setSearchField(QString());
-    setEditor(Form61 = new TForm61(ctx, this));
-    Form62 = new TForm62(ctx, this, this);
-    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { LinesButtonClick(); });
+    setEditor(requestEditor = new PurchaseRequestEditor(ctx, this));
+    linesWindow = new PurchaseLinesWindow(ctx, this, this);
+    on(listGrid, &DataGrid::cellButtonClicked, [this] { openLines(); });
     finishSetup();
 }
 
-void TForm60::DBGridEh1DblClick() { LinesButtonClick(); }
+void PurchaseRequestsWindow::openRow() { openLines(); }
 
-void TForm60::LinesButtonClick()
+void PurchaseRequestsWindow::openLines()
 {
     guard([this] {
         if (m_ds.isEmpty())
             return;
-        Form62->showRequest(m_ds);
-        Form62->showModal(this);
+        linesWindow->showRequest(m_ds);
+        linesWindow->showModal(this);
     });
 }
 
-void TForm60::Button3Click()
+void PurchaseRequestsWindow::deleteRow()
 {
     guard([this] {
         if (m_ds.isEmpty())
             return;
         const qint64 id = m_ds.asKey(QStringLiteral("id"));
         deleteCurrent(QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?"),
-                      [&] { deleteRow(sql::Sql("delete from stk_purchase.purchase_doc where id=") << sql::key(id)); });
+                      [&] { executeDelete(sql::Sql("delete from stk_purchase.purchase_doc where id=") << sql::key(id)); });
     });
 }
 
-// --- TForm61 ---------------------------------------------------------------------------------------
+// --- PurchaseRequestEditor ---------------------------------------------------------------------------------------
 
-TForm61::TForm61(AppContext &ctx, QWidget *parent)
+PurchaseRequestEditor::PurchaseRequestEditor(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "stk_purchase.purchase_doc", QStringLiteral("Ведение данных (61)"), QStringLiteral("Заявка на закупку"),
                parent)
 {
     setObjectName(QStringLiteral("Form61"));
     setModes(ModeAdd, ModeChange);
-    Edit1 = new QLineEdit(this);
-    ButtonSupplier = ellipsisButton(this);
+    supplierBox = new QLineEdit(this);
+    supplierButton = ellipsisButton(this);
     auto *supplier = new QWidget(this);
-    auto *supplierRow = pickerRow(Edit1, ButtonSupplier);
+    auto *supplierRow = pickerRow(supplierBox, supplierButton);
     supplierRow->setContentsMargins(0, 0, 0, 0);
     supplier->setLayout(supplierRow);
     addRow(QStringLiteral("Контрагент:"), supplier);
-    DateTimePicker1 = new DateEdit(this);
-    addRow(QStringLiteral("Дата поставки:"), DateTimePicker1);
-    Edit2 = new QLineEdit(this);
-    ButtonPerformer = ellipsisButton(this);
+    deliveryDateEdit = new DateEdit(this);
+    addRow(QStringLiteral("Дата поставки:"), deliveryDateEdit);
+    performerBox = new QLineEdit(this);
+    performerButton = ellipsisButton(this);
     auto *performer = new QWidget(this);
-    auto *performerRow = pickerRow(Edit2, ButtonPerformer);
+    auto *performerRow = pickerRow(performerBox, performerButton);
     performerRow->setContentsMargins(0, 0, 0, 0);
     performer->setLayout(performerRow);
     addRow(QStringLiteral("Исполнитель:"), performer);
-    on(ButtonSupplier, &QPushButton::clicked, [this] { SupplierButtonClick(); });
-    on(ButtonPerformer, &QPushButton::clicked, [this] { PerformerButtonClick(); });
+    on(supplierButton, &QPushButton::clicked, [this] { chooseSupplier(); });
+    on(performerButton, &QPushButton::clicked, [this] { choosePerformer(); });
     finishSetup();
 }
 
-bool TForm61::complete() const { return performer_id != 0 && supplier_id != 0; }
+bool PurchaseRequestEditor::complete() const { return performer_id != 0 && supplier_id != 0; }
 
 // supplier and employee stay as last chosen
-void TForm61::clearFields() { DateTimePicker1->setDate(QDate::currentDate().addDays(1)); }
+void PurchaseRequestEditor::clearFields() { deliveryDateEdit->setDate(QDate::currentDate().addDays(1)); }
 
-void TForm61::loadFields(const Dataset &row)
+void PurchaseRequestEditor::loadFields(const Dataset &row)
 {
-    DateTimePicker1->setDate(row.value(QStringLiteral("d_in")).toDate());
-    Edit2->setText(row.asString(QStringLiteral("s_person_caption")).trimmed());
-    Edit1->setText(row.asString(QStringLiteral("s_jp_caption")).trimmed());
+    deliveryDateEdit->setDate(row.value(QStringLiteral("d_in")).toDate());
+    performerBox->setText(row.asString(QStringLiteral("s_person_caption")).trimmed());
+    supplierBox->setText(row.asString(QStringLiteral("s_jp_caption")).trimmed());
     performer_id = row.asKey(QStringLiteral("id_person"));
     supplier_id = row.asKey(QStringLiteral("id_jp"));
 }
 
-void TForm61::addColumns(sql::Statement &st) const
+void PurchaseRequestEditor::addColumns(sql::Statement &st) const
 {
-    st.key("id_jur_person", supplier_id).key("id_person", performer_id).date("d_in", DateTimePicker1->date());
+    st.key("id_jur_person", supplier_id).key("id_person", performer_id).date("d_in", deliveryDateEdit->date());
 }
 
-void TForm61::SupplierButtonClick()
+void PurchaseRequestEditor::chooseSupplier()
 {
     guard([this] {
-        pickInto(m_ctx, pickers::Contractor, this, 61, supplier_id, Edit1);
+        pickInto(m_ctx, pickers::Contractor, this, 61, supplier_id, supplierBox);
     });
 }
 
-void TForm61::PerformerButtonClick()
+void PurchaseRequestEditor::choosePerformer()
 {
     guard([this] {
-        pickInto(m_ctx, pickers::Person, this, 61, performer_id, Edit2);
+        pickInto(m_ctx, pickers::Person, this, 61, performer_id, performerBox);
     });
 }
 
-// --- TForm62 ---------------------------------------------------------------------------------------
+// --- PurchaseLinesWindow ---------------------------------------------------------------------------------------
 
-TForm62::TForm62(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent), m_ctx(ctx), m_list(list)
+PurchaseLinesWindow::PurchaseLinesWindow(AppContext &ctx, PurchaseRequestsWindow *list, QWidget *parent) : Form(parent), m_ctx(ctx), m_list(list)
 {
     setObjectName(QStringLiteral("Form62"));
     setWindowTitle(QStringLiteral("Заявка на закупку (62)"));
@@ -155,31 +155,31 @@ TForm62::TForm62(AppContext &ctx, TForm60 *list, QWidget *parent) : Form(parent)
                                 QString::fromUtf8(kLinesSql)
                                     + QStringLiteral("where ps.id_purchase_doc = :id_purchase_doc order by ii_s_caption"),
                                 this);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(purchase_spec);
-    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("МТР"), 280},
+    linesGrid = new DataGrid(this);
+    linesGrid->setDataset(purchase_spec);
+    linesGrid->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("МТР"), 280},
                            {QStringLiteral("cnt"), QStringLiteral("Количество"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
                            {QStringLiteral("gds_price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("s_state"), QStringLiteral("Состояние"), 110, Qt::AlignCenter}});
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({Button1, Button3}, {Button4});
-    LabelHeader = layDocumentLines(this, QStringLiteral("Заявка"), DBGridEh1, buttons);
-    Form63 = new TForm63(ctx, this, this);
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
-    on(DBGridEh1, &DBGridEh::rowDoubleClicked, [this] { DBGridEh1DblClick(); });
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = buttonBar({addButton, deleteButton}, {exitButton});
+    headerLabel = layDocumentLines(this, QStringLiteral("Заявка"), linesGrid, buttons);
+    lineEditor = new PurchaseLineEditor(ctx, this, this);
+    on(addButton, &QPushButton::clicked, [this] { addLine(); });
+    on(deleteButton, &QPushButton::clicked, [this] { deleteLine(); });
+    on(linesGrid, &DataGrid::rowDoubleClicked, [this] { toggleLineState(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(720, 460);
     finishSetup();
 }
 
-void TForm62::showRequest(const Dataset &request)
+void PurchaseLinesWindow::showRequest(const Dataset &request)
 {
     cur_purchase_doc = request.asKey(QStringLiteral("id"));
-    LabelHeader->setText(QStringLiteral("Номер: %1    Контрагент: %2\nИсполнитель: %3    Дата отгр.: %4")
+    headerLabel->setText(QStringLiteral("Номер: %1    Контрагент: %2\nИсполнитель: %3    Дата отгр.: %4")
                              .arg(cur_purchase_doc)
                              .arg(request.asString(QStringLiteral("s_jp_caption")).trimmed(),
                                   request.asString(QStringLiteral("s_person_caption")).trimmed(),
@@ -189,7 +189,7 @@ void TForm62::showRequest(const Dataset &request)
     purchase_spec->open();
 }
 
-void TForm62::DBGridEh1DblClick()
+void PurchaseLinesWindow::toggleLineState()
 {
     guard([this] {
         if (purchase_spec->isEmpty())
@@ -199,27 +199,27 @@ void TForm62::DBGridEh1DblClick()
         try {
             stockmoves::togglePurchaseLine(*m_ctx.dm, id, state);
         } catch (const ConflictError &) {
-            reopenKeepingRow(DBGridEh1, *purchase_spec);
+            reopenKeepingRow(linesGrid, *purchase_spec);
             throw;
         }
-        reopenKeepingRow(DBGridEh1, *purchase_spec);
+        reopenKeepingRow(linesGrid, *purchase_spec);
     });
 }
 
-void TForm62::Button1Click()
+void PurchaseLinesWindow::addLine()
 {
     guard([this] {
-        Form63->item_id = 0;
-        Form63->Edit2->clear();
-        Form63->Edit3->clear();
-        Form63->Edit1->clear();
-        Form63->Label2->clear();
-        Form63->findChild<QGroupBox *>()->setTitle(QStringLiteral("Заявка на закупку № %1").arg(cur_purchase_doc));
-        Form63->showModal(this);
+        lineEditor->item_id = 0;
+        lineEditor->itemBox->clear();
+        lineEditor->quantityBox->clear();
+        lineEditor->priceBox->clear();
+        lineEditor->unitLabel->clear();
+        lineEditor->findChild<QGroupBox *>()->setTitle(QStringLiteral("Заявка на закупку № %1").arg(cur_purchase_doc));
+        lineEditor->showModal(this);
     });
 }
 
-void TForm62::Button3Click()
+void PurchaseLinesWindow::deleteLine()
 {
     guard([this] {
         if (purchase_spec->isEmpty())
@@ -229,7 +229,7 @@ void TForm62::Button3Click()
             return;
         }
         const qint64 id = purchase_spec->asKey(QStringLiteral("id"));
-        DBGridEh1->rememberRow();
+        linesGrid->rememberRow();
         if (!shell().question(this, QStringLiteral("Удаление"), QStringLiteral("Удалить строку?")))
             return;
         m_ctx.dm->transaction([&] {
@@ -238,45 +238,45 @@ void TForm62::Button3Click()
                                   << " and state=0") == 0)
                 throw ConflictError(QStringLiteral("Строку уже изменил или удалил другой пользователь."));
         });
-        reopenKeepingRow(DBGridEh1, *purchase_spec);
-        reopenKeepingRow(m_list->DBGridEh1, m_list->dataset());
+        reopenKeepingRow(linesGrid, *purchase_spec);
+        reopenKeepingRow(m_list->listGrid, m_list->dataset());
     });
 }
 
-void TForm62::done(int r)
+void PurchaseLinesWindow::done(int r)
 {
     purchase_spec->close();
     Form::done(r);
 }
 
-// --- TForm63 ---------------------------------------------------------------------------------------
+// --- PurchaseLineEditor ---------------------------------------------------------------------------------------
 
-TForm63::TForm63(AppContext &ctx, TForm62 *lines, QWidget *parent) : Form(parent), m_ctx(ctx), m_lines(lines)
+PurchaseLineEditor::PurchaseLineEditor(AppContext &ctx, PurchaseLinesWindow *lines, QWidget *parent) : Form(parent), m_ctx(ctx), m_lines(lines)
 {
     setObjectName(QStringLiteral("Form63"));
     setWindowTitle(QStringLiteral("Закупка (63)"));
     auto *group = new QGroupBox(QStringLiteral("Заявка на закупку № "), this);
     auto *form = new QFormLayout(group);
-    Edit2 = new QLineEdit(this);
-    ButtonItem = ellipsisButton(this);
-    Label2 = new QLabel(this);
-    auto *item = pickerRow(Edit2, ButtonItem, Label2);
+    itemBox = new QLineEdit(this);
+    itemButton = ellipsisButton(this);
+    unitLabel = new QLabel(this);
+    auto *item = pickerRow(itemBox, itemButton, unitLabel);
     form->addRow(QStringLiteral("МТР:"), item);
-    Edit3 = new NumEdit(this, true);
-    Edit3->setField(QStringLiteral("Количество"), sql::tFloat);
-    Edit1 = new NumEdit(this, true);
-    Edit1->setField(QStringLiteral("Цена"), sql::tMoney);
-    form->addRow(QStringLiteral("Количество:"), Edit3);
-    form->addRow(QStringLiteral("Цена:"), Edit1);
-    laySaveCancel(this, group, &Button1, &Button2);
-    Edit2->setMinimumWidth(300);
-    on(ButtonItem, &QPushButton::clicked, [this] { ItemButtonClick(); });
-    connect(Button1, &QPushButton::clicked, this, &TForm63::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    quantityBox = new NumEdit(this, true);
+    quantityBox->setField(QStringLiteral("Количество"), sql::tFloat);
+    priceBox = new NumEdit(this, true);
+    priceBox->setField(QStringLiteral("Цена"), sql::tMoney);
+    form->addRow(QStringLiteral("Количество:"), quantityBox);
+    form->addRow(QStringLiteral("Цена:"), priceBox);
+    laySaveCancel(this, group, &saveButton, &cancelButton);
+    itemBox->setMinimumWidth(300);
+    on(itemButton, &QPushButton::clicked, [this] { chooseItem(); });
+    connect(saveButton, &QPushButton::clicked, this, &PurchaseLineEditor::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     finishSetup();
 }
 
-void TForm63::ItemButtonClick()
+void PurchaseLineEditor::chooseItem()
 {
     guard([this] {
         RowPicker *items = m_ctx.registry.picker(QString::fromLatin1(pickers::Item));
@@ -284,21 +284,21 @@ void TForm63::ItemButtonClick()
         if (!r.done)
             return;
         item_id = r.id;
-        Edit2->setText(r.caption);
-        Label2->setText(r.row.value(QStringLiteral("s_identification")).toString().trimmed());
+        itemBox->setText(r.caption);
+        unitLabel->setText(r.row.value(QStringLiteral("s_identification")).toString().trimmed());
     });
 }
 
-void TForm63::Button1Click()
+void PurchaseLineEditor::save()
 {
     guard([this] {
-        if (Edit2->text().trimmed().isEmpty() || Edit3->text().trimmed().isEmpty() || Edit1->text().trimmed().isEmpty()) {
+        if (itemBox->text().trimmed().isEmpty() || quantityBox->text().trimmed().isEmpty() || priceBox->text().trimmed().isEmpty()) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
-        const QString cnt = Edit3->positiveNumber();
-        const QString price = Edit1->positiveNumber();
-        TDataModule6 &dm = *m_ctx.dm;
+        const QString cnt = quantityBox->positiveNumber();
+        const QString price = priceBox->positiveNumber();
+        DataModule &dm = *m_ctx.dm;
         dm.transaction([&] {
             // the request is locked so that two workstations cannot both add the same item
             dm.select(sql::Sql("select id from stk_purchase.purchase_doc where id=") << sql::key(m_lines->cur_purchase_doc)
@@ -315,53 +315,53 @@ void TForm63::Button1Click()
                            .sql());
         });
         m_lines->purchase_spec->reopen();
-        if (auto *list = m_ctx.registry.window<TForm60>())
-            reopenKeepingRow(list->DBGridEh1, list->dataset());
+        if (auto *list = m_ctx.registry.window<PurchaseRequestsWindow>())
+            reopenKeepingRow(list->listGrid, list->dataset());
         accept();
     });
 }
 
-// --- TForm65 ---------------------------------------------------------------------------------------
+// --- PurchaseLinePicker ---------------------------------------------------------------------------------------
 
-TForm65::TForm65(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+PurchaseLinePicker::PurchaseLinePicker(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form65"));
     setWindowTitle(QStringLiteral("Заявки на закупку (65)"));
     purchase_spec = new Dataset(ctx.dm, QStringLiteral("purchase_spec65"),
                                 QString::fromUtf8(kLinesSql) + QStringLiteral("where ps.state = 1 order by ii_s_caption"), this);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(purchase_spec);
-    DBGridEh1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBGridEh1->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Наименование"), 260},
+    linesGrid = new DataGrid(this);
+    linesGrid->setDataset(purchase_spec);
+    linesGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    linesGrid->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Наименование"), 260},
                            {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
                            {QStringLiteral("cnt"), QStringLiteral("Количество"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("id_purchase_doc"), QStringLiteral("Заявка"), 70, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("gds_price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("s_state"), QStringLiteral("Состояние"), 100, Qt::AlignCenter}});
-    Button1 = new QPushButton(QStringLiteral("Выбрать"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({}, {Button1, Button2});
+    chooseButton = new QPushButton(QStringLiteral("Выбрать"), this);
+    chooseButton->setDefault(true);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = buttonBar({}, {chooseButton, exitButton});
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
+    v->addWidget(linesGrid, 1);
     v->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &TForm65::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(chooseButton, &QPushButton::clicked, this, &PurchaseLinePicker::takeChosenLines);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(740, 420);
     finishSetup();
 }
 
-void TForm65::FormShow()
+void PurchaseLinePicker::windowShown()
 {
     guard([this] { purchase_spec->reopen(); });
 }
 
 // Each selected line is claimed before it is written into the order: a line another
 // storekeeper took first is skipped and said so.
-void TForm65::Button1Click()
+void PurchaseLinePicker::takeChosenLines()
 {
     guard([this] {
-        const QModelIndexList rows = DBGridEh1->selectionModel()->selectedRows();
+        const QModelIndexList rows = linesGrid->selectionModel()->selectedRows();
         if (purchase_spec->isEmpty() || rows.isEmpty())
             return;
         QList<qint64> lines;
@@ -375,7 +375,7 @@ void TForm65::Button1Click()
     });
 }
 
-void TForm65::done(int r)
+void PurchaseLinePicker::done(int r)
 {
     purchase_spec->close();
     Form::done(r);

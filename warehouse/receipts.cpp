@@ -21,38 +21,38 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-// --- TForm36 ---------------------------------------------------------------------------------------
+// --- StockWindow ---------------------------------------------------------------------------------------
 
-TForm36::TForm36(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+StockWindow::StockWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form36"));
     setWindowTitle(QStringLiteral("Склад ТМЦ (36)"));
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(&ctx.dm->stock);
-    DBGridEh1->setColumns({{QStringLiteral("ii_caption"), QStringLiteral("ТМЦ"), 280},
+    stockGrid = new DataGrid(this);
+    stockGrid->setDataset(&ctx.dm->stock);
+    stockGrid->setColumns({{QStringLiteral("ii_caption"), QStringLiteral("ТМЦ"), 280},
                            {QStringLiteral("count"), QStringLiteral("Кол-во"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("reserve"), QStringLiteral("Резерв"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("balance"), QStringLiteral("Остаток"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("d_caption"), QStringLiteral("Склад"), 180},
                            {QStringLiteral("price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter}});
-    Button1 = new QPushButton(QStringLiteral("Приход"), this);
-    Button2 = new QPushButton(QStringLiteral("Расход"), this);
-    Button3 = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({Button1, Button2}, {Button3});
+    receiptsButton = new QPushButton(QStringLiteral("Приход"), this);
+    issuesButton = new QPushButton(QStringLiteral("Расход"), this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
+    auto *buttons = buttonBar({receiptsButton, issuesButton}, {exitButton});
     auto *v = new QVBoxLayout(this);
-    v->addWidget(DBGridEh1, 1);
+    v->addWidget(stockGrid, 1);
     v->addLayout(buttons);
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    on(Button2, &QPushButton::clicked, [this] { Button2Click(); });
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    on(receiptsButton, &QPushButton::clicked, [this] { openReceipts(); });
+    on(issuesButton, &QPushButton::clicked, [this] { openIssues(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(860, 480);
     finishSetup();
 }
 
-void TForm36::Button1Click()
+void StockWindow::openReceipts()
 {
     guard([this] {
-        auto *orders = m_ctx.registry.window<TForm37>();
+        auto *orders = m_ctx.registry.window<ReceiptOrdersWindow>();
         Dataset &si = m_ctx.dm->stock_in;
         const DatasetCloser close(si);
         si.close();
@@ -61,92 +61,92 @@ void TForm36::Button1Click()
         orders->manageRows();
         orders->showModal(this);
         // acceptances moved the stock
-        reopenKeepingRow(DBGridEh1, m_ctx.dm->stock);
+        reopenKeepingRow(stockGrid, m_ctx.dm->stock);
     });
 }
 
 // The issue rows belong to the production orders; reservations and launches there move the
 // stock shown here.
-void TForm36::Button2Click()
+void StockWindow::openIssues()
 {
     guard([this] {
         if (!m_ctx.registry.open(QString::fromLatin1(openers::IssueRows), this, QVariant()))
             return;
-        reopenKeepingRow(DBGridEh1, m_ctx.dm->stock);
+        reopenKeepingRow(stockGrid, m_ctx.dm->stock);
     });
 }
 
-// --- TForm39 ---------------------------------------------------------------------------------------
+// --- ReceiptOrderEditor ---------------------------------------------------------------------------------------
 
-TForm39::TForm39(AppContext &ctx, QWidget *parent)
+ReceiptOrderEditor::ReceiptOrderEditor(AppContext &ctx, QWidget *parent)
     : EditForm(ctx, "stk_stocks.stock_in", QStringLiteral("Ведение приходных ордеров (39)"),
                QStringLiteral("Приходный ордер"), parent)
 {
     setObjectName(QStringLiteral("Form39"));
     setModes(ModeAdd, ModeChange);
-    Edit1 = new QLineEdit(this);
-    Edit1->setEnabled(false);
-    DateTimePicker1 = new DateEdit(this);
-    Edit2 = new QLineEdit(this);
-    Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,30}")), Edit2));
-    cb_jur_person = new TableLookup(ctx.dm, QStringLiteral("cmn_contractor.jur_person"), this, QStringLiteral("s_full_caption"));
-    cb_department = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
+    numberBox = new QLineEdit(this);
+    numberBox->setEnabled(false);
+    dateEdit = new DateEdit(this);
+    documentBox = new QLineEdit(this);
+    documentBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,30}")), documentBox));
+    contractorBox = new TableLookup(ctx.dm, QStringLiteral("cmn_contractor.jur_person"), this, QStringLiteral("s_full_caption"));
+    warehouseBox = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
                                     QStringLiteral("type = 2"));
-    addRow(QStringLiteral("Номер:"), Edit1);
-    addRow(QStringLiteral("Дата:"), DateTimePicker1);
-    addRow(QStringLiteral("Сопроводит. док-т:"), Edit2);
-    addRow(QStringLiteral("Контрагент:"), cb_jur_person);
-    addRow(QStringLiteral("Склад:"), cb_department);
+    addRow(QStringLiteral("Номер:"), numberBox);
+    addRow(QStringLiteral("Дата:"), dateEdit);
+    addRow(QStringLiteral("Сопроводит. док-т:"), documentBox);
+    addRow(QStringLiteral("Контрагент:"), contractorBox);
+    addRow(QStringLiteral("Склад:"), warehouseBox);
     finishSetup();
 }
 
-bool TForm39::complete() const
+bool ReceiptOrderEditor::complete() const
 {
-    return !cb_jur_person->keyValue().isNull() && !cb_department->keyValue().isNull();
+    return !contractorBox->keyValue().isNull() && !warehouseBox->keyValue().isNull();
 }
 
-void TForm39::clearFields()
+void ReceiptOrderEditor::clearFields()
 {
-    cb_jur_person->openTable();
-    cb_department->openTable();
-    Edit1->clear();
-    Edit2->clear();
-    DateTimePicker1->setDate(QDate::currentDate());
-    cb_jur_person->setKeyValue(QVariant());
-    cb_department->setKeyValue(QVariant());
+    contractorBox->openTable();
+    warehouseBox->openTable();
+    numberBox->clear();
+    documentBox->clear();
+    dateEdit->setDate(QDate::currentDate());
+    contractorBox->setKeyValue(QVariant());
+    warehouseBox->setKeyValue(QVariant());
 }
 
-void TForm39::loadFields(const Dataset &row)
+void ReceiptOrderEditor::loadFields(const Dataset &row)
 {
-    cb_jur_person->openTable();
-    cb_department->openTable();
-    Edit1->setText(row.asString(QStringLiteral("id")));
-    Edit2->setText(row.asString(QStringLiteral("id_accomp_doc")).trimmed());
-    DateTimePicker1->setDate(row.value(QStringLiteral("date_in")).toDate());
-    cb_jur_person->setKeyValue(row.value(QStringLiteral("id_jur_pers")));
-    cb_department->setKeyValue(row.value(QStringLiteral("id_department")));
+    contractorBox->openTable();
+    warehouseBox->openTable();
+    numberBox->setText(row.asString(QStringLiteral("id")));
+    documentBox->setText(row.asString(QStringLiteral("id_accomp_doc")).trimmed());
+    dateEdit->setDate(row.value(QStringLiteral("date_in")).toDate());
+    contractorBox->setKeyValue(row.value(QStringLiteral("id_jur_pers")));
+    warehouseBox->setKeyValue(row.value(QStringLiteral("id_department")));
 }
 
-void TForm39::addColumns(sql::Statement &st) const
+void ReceiptOrderEditor::addColumns(sql::Statement &st) const
 {
-    if (cb_jur_person->keyValue().isNull() || cb_department->keyValue().isNull())
+    if (contractorBox->keyValue().isNull() || warehouseBox->keyValue().isNull())
         throw UserError(QStringLiteral("Все поля должны быть заполнены!"));
-    const QString doc = Edit2->text().trimmed();
-    st.date("date_in", DateTimePicker1->date())
+    const QString doc = documentBox->text().trimmed();
+    st.date("date_in", dateEdit->date())
         .text("id_accomp_doc", doc.isEmpty() ? QStringLiteral("0") : doc)
-        .key("id_jur_pers", cb_jur_person->keyId())
-        .key("id_department", cb_department->keyId());
+        .key("id_jur_pers", contractorBox->keyId())
+        .key("id_department", warehouseBox->keyId());
 }
 
 // An order whose lines are in stock stays at its warehouse: their stock would stay behind.
-void TForm39::write()
+void ReceiptOrderEditor::write()
 {
     if (!adding()) {
         QSqlQuery order = dm().select(sql::Sql("select id_department from stk_stocks.stock_in where id=") << sql::key(rowId())
                                       << " for update");
         if (!order.next())
             throw ConflictError(QStringLiteral("Ордер удалил другой пользователь."));
-        if (values::keyOf(order.value(0)) != cb_department->keyId()
+        if (values::keyOf(order.value(0)) != warehouseBox->keyId()
             && dm().scalar(sql::Sql("select count(*) from stk_stocks.spec_in where accept and id_stock_in=")
                            << sql::key(rowId())).toInt() > 0)
             throw UserError(QStringLiteral("В ордере есть принятые строки: их остатки уже на складе ордера, "
@@ -155,9 +155,9 @@ void TForm39::write()
     EditForm::write();
 }
 
-// --- TForm37 ---------------------------------------------------------------------------------------
+// --- ReceiptOrdersWindow ---------------------------------------------------------------------------------------
 
-TForm37::TForm37(AppContext &ctx, QWidget *parent)
+ReceiptOrdersWindow::ReceiptOrdersWindow(AppContext &ctx, QWidget *parent)
     : ListForm(ctx, ctx.dm->stock_in, QStringLiteral("Приходные ордера (37)"),
                {{QStringLiteral("date_in"), QStringLiteral("Дата"), 90, Qt::AlignCenter},
                 {QStringLiteral("id"), QStringLiteral("№ ордера"), 80, Qt::AlignRight | Qt::AlignVCenter},
@@ -172,28 +172,28 @@ TForm37::TForm37(AppContext &ctx, QWidget *parent)
     m_ds.setFilter(QStringLiteral("dep_type=2"));
     m_ds.setFiltered(true);
     setSearchField(QString());
-    setEditor(Form39 = new TForm39(ctx, this));
-    DBGridEh1->gridModel()->rowBackground = [this](int row) {
-        return m_ds.value(row, m_ds.fieldIndex(QStringLiteral("cnt_accept"))).toLongLong() > 0 ? DBGridEh::pink() : QColor();
+    setEditor(orderEditor = new ReceiptOrderEditor(ctx, this));
+    listGrid->gridModel()->rowBackground = [this](int row) {
+        return m_ds.value(row, m_ds.fieldIndex(QStringLiteral("cnt_accept"))).toLongLong() > 0 ? DataGrid::pink() : QColor();
     };
-    connect(DBGridEh1, &DBGridEh::titleClicked, this, [this](const QString &f) { guard([&] { TitleClick(f); }); });
-    on(DBGridEh1, &DBGridEh::cellButtonClicked, [this] { LinesButtonClick(); });
+    connect(listGrid, &DataGrid::titleClicked, this, [this](const QString &f) { guard([&] { sortByTitle(f); }); });
+    on(listGrid, &DataGrid::cellButtonClicked, [this] { openLines(); });
     finishSetup();
 }
 
-void TForm37::DBGridEh1DblClick() { LinesButtonClick(); }
+void ReceiptOrdersWindow::openRow() { openLines(); }
 
-void TForm37::LinesButtonClick()
+void ReceiptOrdersWindow::openLines()
 {
     guard([this] {
-        if (m_ds.isEmpty() || !Form38)
+        if (m_ds.isEmpty() || !linesWindow)
             return;
-        Form38->showOrder(m_ds);
-        Form38->showModal(this);
+        linesWindow->showOrder(m_ds);
+        linesWindow->showModal(this);
     });
 }
 
-void TForm37::TitleClick(const QString &field)
+void ReceiptOrdersWindow::sortByTitle(const QString &field)
 {
     const bool desc = m_ds.sort().contains(QLatin1String("DESC"));
     if (field == QLatin1String("date_in"))
@@ -208,7 +208,7 @@ void TForm37::TitleClick(const QString &field)
         m_ds.setSort(desc ? QStringLiteral("dep_caption ASC, date_in DESC") : QStringLiteral("dep_caption, date_in DESC"));
 }
 
-void TForm37::Button3Click()
+void ReceiptOrdersWindow::deleteRow()
 {
     guard([this] {
         if (m_ds.isEmpty())
@@ -223,9 +223,9 @@ void TForm37::Button3Click()
     });
 }
 
-// --- TForm38 ---------------------------------------------------------------------------------------
+// --- ReceiptLinesWindow ---------------------------------------------------------------------------------------
 
-TForm38::TForm38(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+ReceiptLinesWindow::ReceiptLinesWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form38"));
     setWindowTitle(QStringLiteral("Ведение спецификаций (38)"));
@@ -237,42 +237,42 @@ TForm38::TForm38(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
                                          "where si.id_gds = ii.id and si.id_msm = m.id and si.id_stock_in = :id_stock_in "
                                          "order by ii.marka"),
                           this);
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setDataset(spec_in);
-    DBGridEh1->setColumns({{QStringLiteral("marka"), QStringLiteral("ТМЦ"), 280},
+    linesGrid = new DataGrid(this);
+    linesGrid->setDataset(spec_in);
+    linesGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("ТМЦ"), 280},
                            {QStringLiteral("cnt_gds"), QStringLiteral("Кол-во"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
                            {QStringLiteral("price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("summa"), QStringLiteral("Сумма"), 100, Qt::AlignRight | Qt::AlignVCenter},
                            {QStringLiteral("plus"), QString(), 40, Qt::AlignCenter}});
-    DBGridEh1->gridModel()->rowBackground = [this](int row) {
-        return values::keyOf(spec_in->value(row, spec_in->fieldIndex(QStringLiteral("accept")))) == 0 ? DBGridEh::pink()
+    linesGrid->gridModel()->rowBackground = [this](int row) {
+        return values::keyOf(spec_in->value(row, spec_in->fieldIndex(QStringLiteral("accept")))) == 0 ? DataGrid::pink()
                                                                                                        : QColor();
     };
-    ButtonRequests = new QPushButton(QStringLiteral("Заявка"), this);
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
+    requestsButton = new QPushButton(QStringLiteral("Заявка"), this);
+    addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {ButtonRequests, Button1, Button3})
+    for (QPushButton *b : {requestsButton, addButton, deleteButton})
         buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(Button4);
-    LabelHeader = layDocumentLines(this, QStringLiteral("Приходный ордер"), DBGridEh1, buttons);
-    Form40 = new TForm40(ctx, this, this);
-    on(ButtonRequests, &QPushButton::clicked, [this] { RequestsButtonClick(); });
-    on(Button1, &QPushButton::clicked, [this] { Button1Click(); });
-    on(Button3, &QPushButton::clicked, [this] { Button3Click(); });
-    on(DBGridEh1, &DBGridEh::rowDoubleClicked, [this] { DBGridEh1DblClick(); });
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(exitButton);
+    headerLabel = layDocumentLines(this, QStringLiteral("Приходный ордер"), linesGrid, buttons);
+    lineEditor = new ReceiptLineEditor(ctx, this, this);
+    on(requestsButton, &QPushButton::clicked, [this] { takeFromRequests(); });
+    on(addButton, &QPushButton::clicked, [this] { addLine(); });
+    on(deleteButton, &QPushButton::clicked, [this] { deleteLine(); });
+    on(linesGrid, &DataGrid::rowDoubleClicked, [this] { acceptLine(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(820, 500);
     finishSetup();
 }
 
-void TForm38::showOrder(const Dataset &order)
+void ReceiptLinesWindow::showOrder(const Dataset &order)
 {
     cur_stock_in = order.asKey(QStringLiteral("id"));
-    LabelHeader->setText(QStringLiteral("Номер: %1    Дата: %2    Сопроводит. док-т: %3    Контрагент: %4\nСклад: %5")
+    headerLabel->setText(QStringLiteral("Номер: %1    Дата: %2    Сопроводит. док-т: %3    Контрагент: %4\nСклад: %5")
                              .arg(cur_stock_in)
                              .arg(displayText(order.value(QStringLiteral("date_in")), Dataset::Kind::Date),
                                   order.asString(QStringLiteral("id_accomp_doc")).trimmed(),
@@ -285,7 +285,7 @@ void TForm38::showOrder(const Dataset &order)
 
 // Acceptance is claimed, averaged and written in one action; a line another workstation
 // accepted first is not accepted again.
-void TForm38::DBGridEh1DblClick()
+void ReceiptLinesWindow::acceptLine()
 {
     guard([this] {
         if (spec_in->isEmpty() || spec_in->asInt(QStringLiteral("accept")) == 1)
@@ -294,33 +294,33 @@ void TForm38::DBGridEh1DblClick()
         try {
             stockmoves::acceptLine(*m_ctx.dm, line);
         } catch (const ConflictError &) {
-            reopenKeepingRow(DBGridEh1, *spec_in);
+            reopenKeepingRow(linesGrid, *spec_in);
             throw;
         }
-        reopenKeepingRow(DBGridEh1, *spec_in);
+        reopenKeepingRow(linesGrid, *spec_in);
         if (m_ctx.dm->stock.isOpen())
             m_ctx.dm->stock.reopen();
     });
 }
 
-void TForm38::Button1Click()
+void ReceiptLinesWindow::addLine()
 {
     guard([this] {
-        Form40->Tag = 1;
-        Form40->line_id = 0;
-        Form40->item_id = 0;
-        Form40->msm_id = 0;
-        Form40->Edit2->clear();
-        Form40->Edit3->clear();
-        Form40->Edit4->clear();
-        Form40->Label5->clear();
-        Form40->setWindowTitle(QStringLiteral("Ведение спецификации (40)"));
-        Form40->findChild<QGroupBox *>()->setTitle(QStringLiteral("Приходный ордер № %1").arg(cur_stock_in));
-        Form40->showModal(this);
+        lineEditor->mode = 1;
+        lineEditor->line_id = 0;
+        lineEditor->item_id = 0;
+        lineEditor->msm_id = 0;
+        lineEditor->itemBox->clear();
+        lineEditor->quantityBox->clear();
+        lineEditor->priceBox->clear();
+        lineEditor->unitLabel->clear();
+        lineEditor->setWindowTitle(QStringLiteral("Ведение спецификации (40)"));
+        lineEditor->findChild<QGroupBox *>()->setTitle(QStringLiteral("Приходный ордер № %1").arg(cur_stock_in));
+        lineEditor->showModal(this);
     });
 }
 
-void TForm38::Button2Click()
+void ReceiptLinesWindow::changeLine()
 {
     guard([this] {
         if (spec_in->isEmpty())
@@ -329,23 +329,23 @@ void TForm38::Button2Click()
             shell().error(this, QStringLiteral("Невозможно изменить принятую строку спецификации!"));
             return;
         }
-        DBGridEh1->rememberRow();
-        Form40->Tag = 0;
-        Form40->line_id = spec_in->asKey(QStringLiteral("id"));
-        Form40->line_version = spec_in->rowVersion();
-        Form40->item_id = spec_in->asKey(QStringLiteral("id_gds"));
-        Form40->msm_id = spec_in->asKey(QStringLiteral("id_msm"));
-        Form40->Edit2->setText(spec_in->asString(QStringLiteral("marka")).trimmed());
-        Form40->Label5->setText(spec_in->asString(QStringLiteral("msm_caption")).trimmed());
-        Form40->Edit3->setNumber(spec_in->value(QStringLiteral("cnt_gds")));
-        Form40->Edit4->setNumber(spec_in->value(QStringLiteral("price")));
-        if (Form40->showModal(this) != QDialog::Accepted)
+        linesGrid->rememberRow();
+        lineEditor->mode = 0;
+        lineEditor->line_id = spec_in->asKey(QStringLiteral("id"));
+        lineEditor->line_version = spec_in->rowVersion();
+        lineEditor->item_id = spec_in->asKey(QStringLiteral("id_gds"));
+        lineEditor->msm_id = spec_in->asKey(QStringLiteral("id_msm"));
+        lineEditor->itemBox->setText(spec_in->asString(QStringLiteral("marka")).trimmed());
+        lineEditor->unitLabel->setText(spec_in->asString(QStringLiteral("msm_caption")).trimmed());
+        lineEditor->quantityBox->setNumber(spec_in->value(QStringLiteral("cnt_gds")));
+        lineEditor->priceBox->setNumber(spec_in->value(QStringLiteral("price")));
+        if (lineEditor->showModal(this) != QDialog::Accepted)
             spec_in->reopen();  // a line changed or accepted meanwhile shows as it is now
-        DBGridEh1->restoreRow();
+        linesGrid->restoreRow();
     });
 }
 
-void TForm38::Button3Click()
+void ReceiptLinesWindow::deleteLine()
 {
     guard([this] {
         if (spec_in->isEmpty())
@@ -355,70 +355,70 @@ void TForm38::Button3Click()
             return;
         }
         const qint64 line = spec_in->asKey(QStringLiteral("id"));
-        DBGridEh1->rememberRow();
+        linesGrid->rememberRow();
         if (!shell().question(this, QStringLiteral("Удаление"), QStringLiteral("Удалить строку?")))
             return;
         try {
             stockmoves::deleteLine(*m_ctx.dm, line);
         } catch (const UserError &) {
-            reopenKeepingRow(DBGridEh1, *spec_in);
+            reopenKeepingRow(linesGrid, *spec_in);
             throw;
         }
-        reopenKeepingRow(DBGridEh1, *spec_in);
+        reopenKeepingRow(linesGrid, *spec_in);
     });
 }
 
-void TForm38::RequestsButtonClick()
+void ReceiptLinesWindow::takeFromRequests()
 {
     guard([this] {
-        if (!Form65)
+        if (!purchaseLinePicker)
             return;
-        Form65->cur_stock_in = cur_stock_in;
-        Form65->showModal(this);
-        reopenKeepingRow(DBGridEh1, *spec_in);
+        purchaseLinePicker->cur_stock_in = cur_stock_in;
+        purchaseLinePicker->showModal(this);
+        reopenKeepingRow(linesGrid, *spec_in);
     });
 }
 
 // Leaving: the order list reads its unaccepted counts afresh, keeping its place.
-void TForm38::done(int r)
+void ReceiptLinesWindow::done(int r)
 {
     spec_in->close();
     guard([this] {
-        if (auto *orders = m_ctx.registry.window<TForm37>())
+        if (auto *orders = m_ctx.registry.window<ReceiptOrdersWindow>())
             if (orders->dataset().isOpen())
-                reopenKeepingRow(orders->DBGridEh1, orders->dataset());
+                reopenKeepingRow(orders->listGrid, orders->dataset());
     });
     Form::done(r);
 }
 
-// --- TForm40 ---------------------------------------------------------------------------------------
+// --- ReceiptLineEditor ---------------------------------------------------------------------------------------
 
-TForm40::TForm40(AppContext &ctx, TForm38 *lines, QWidget *parent) : Form(parent), m_ctx(ctx), m_lines(lines)
+ReceiptLineEditor::ReceiptLineEditor(AppContext &ctx, ReceiptLinesWindow *lines, QWidget *parent) : Form(parent), m_ctx(ctx), m_lines(lines)
 {
     setObjectName(QStringLiteral("Form40"));
     setWindowTitle(QStringLiteral("Ведение спецификации (40)"));
     auto *group = new QGroupBox(QStringLiteral("Приходный ордер № "), this);
     auto *form = new QFormLayout(group);
-    Edit2 = new QLineEdit(this);
-    ButtonItem = new QPushButton(QStringLiteral("..."), this);
-    Label5 = new QLabel(this);
-    auto *item = pickerRow(Edit2, ButtonItem, Label5);
+    itemBox = new QLineEdit(this);
+    itemButton = new QPushButton(QStringLiteral("..."), this);
+    unitLabel = new QLabel(this);
+    auto *item = pickerRow(itemBox, itemButton, unitLabel);
     form->addRow(QStringLiteral("ТМЦ:"), item);
-    Edit3 = new NumEdit(this);
-    Edit3->setField(QStringLiteral("Количество"), sql::tFloat);
-    Edit4 = new NumEdit(this);
-    Edit4->setField(QStringLiteral("Цена"), sql::tMoney);
-    form->addRow(QStringLiteral("Количество:"), Edit3);
-    form->addRow(QStringLiteral("Цена:"), Edit4);
-    laySaveCancel(this, group, &Button1, &Button2);
-    Edit2->setMinimumWidth(300);
-    on(ButtonItem, &QPushButton::clicked, [this] { ItemButtonClick(); });
-    connect(Button1, &QPushButton::clicked, this, &TForm40::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    quantityBox = new NumEdit(this);
+    quantityBox->setField(QStringLiteral("Количество"), sql::tFloat);
+    priceBox = new NumEdit(this);
+    priceBox->setField(QStringLiteral("Цена"), sql::tMoney);
+    form->addRow(QStringLiteral("Количество:"), quantityBox);
+    form->addRow(QStringLiteral("Цена:"), priceBox);
+    laySaveCancel(this, group, &saveButton, &cancelButton);
+    itemBox->setMinimumWidth(300);
+    on(itemButton, &QPushButton::clicked, [this] { chooseItem(); });
+    connect(saveButton, &QPushButton::clicked, this, &ReceiptLineEditor::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     finishSetup();
 }
 
-void TForm40::ItemButtonClick()
+void ReceiptLineEditor::chooseItem()
 {
     guard([this] {
         RowPicker *items = m_ctx.registry.picker(QString::fromLatin1(pickers::Item));
@@ -427,25 +427,25 @@ void TForm40::ItemButtonClick()
             return;
         item_id = r.id;
         msm_id = values::keyOf(r.row.value(QStringLiteral("id_msm")));
-        Edit2->setText(r.caption);
-        Label5->setText(r.row.value(QStringLiteral("s_identification")).toString().trimmed());
+        itemBox->setText(r.caption);
+        unitLabel->setText(r.row.value(QStringLiteral("s_identification")).toString().trimmed());
     });
 }
 
-void TForm40::Button1Click()
+void ReceiptLineEditor::save()
 {
     guard([this] {
-        if (Edit2->text().trimmed().isEmpty() || Edit3->text().trimmed().isEmpty() || Edit4->text().trimmed().isEmpty()) {
+        if (itemBox->text().trimmed().isEmpty() || quantityBox->text().trimmed().isEmpty() || priceBox->text().trimmed().isEmpty()) {
             shell().error(this, QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
         // a quantity of nothing would divide the average cost by zero; a free delivery is fine
-        const QString cnt = Edit3->positiveNumber();
-        const QString price = Edit4->number();
-        TDataModule6 &dm = *m_ctx.dm;
+        const QString cnt = quantityBox->positiveNumber();
+        const QString price = priceBox->number();
+        DataModule &dm = *m_ctx.dm;
         try {
             dm.transaction([&] {
-                if (Tag == 1) {
+                if (mode == 1) {
                     dm.execute(sql::Statement::insert("stk_stocks.spec_in")
                                    .key("id_gds", item_id)
                                    .key("id_stock_in", m_lines->cur_stock_in)

@@ -8,22 +8,22 @@ class NumEdit;
 class QLabel;
 class QLineEdit;
 class TableLookup;
-class TForm38;
-class TForm40;
-class TForm65;
+class ReceiptLinesWindow;
+class ReceiptLineEditor;
+class PurchaseLinePicker;
 
 // "Склад ТМЦ (36)": stock of the raw-material and blank warehouses; "Приход" opens the receipt
 // orders, "Расход" the issue rows of reserved order lines.
-class TForm36 : public Form {
+class StockWindow : public Form {
     Q_OBJECT
 public:
-    explicit TForm36(AppContext &ctx, QWidget *parent = nullptr);
-    DBGridEh *DBGridEh1;
-    QPushButton *Button1;  // "Приход"
-    QPushButton *Button2;  // "Расход"
-    QPushButton *Button3;  // "Выход"
-    void Button1Click();
-    void Button2Click();
+    explicit StockWindow(AppContext &ctx, QWidget *parent = nullptr);
+    DataGrid *stockGrid;
+    QPushButton *receiptsButton;  // "Приход"
+    QPushButton *issuesButton;    // "Расход"
+    QPushButton *exitButton;      // "Выход"
+    void openReceipts();
+    void openIssues();
 
 private:
     AppContext &m_ctx;
@@ -31,15 +31,15 @@ private:
 
 // "Ведение приходных ордеров (39)": an order header. An order with accepted lines keeps its
 // warehouse.
-class TForm39 : public EditForm {
+class ReceiptOrderEditor : public EditForm {
     Q_OBJECT
 public:
-    explicit TForm39(AppContext &ctx, QWidget *parent = nullptr);
-    QLineEdit *Edit1;  // number
-    DateEdit *DateTimePicker1;
-    QLineEdit *Edit2;  // accompanying document, digits
-    TableLookup *cb_jur_person;
-    TableLookup *cb_department;
+    explicit ReceiptOrderEditor(AppContext &ctx, QWidget *parent = nullptr);
+    QLineEdit *numberBox;    // number
+    DateEdit *dateEdit;
+    QLineEdit *documentBox;  // accompanying document, digits
+    TableLookup *contractorBox;
+    TableLookup *warehouseBox;
     enum { ModeChange = 0, ModeAdd = 1 };
 
 protected:
@@ -52,45 +52,45 @@ protected:
 
 // "Приходные ордера (37)": purchase receipt orders, pink while lines wait for acceptance.
 // Finished-goods receipts (blank warehouses) are kept out: their "price" is a line total.
-class TForm37 : public ListForm {
+class ReceiptOrdersWindow : public ListForm {
     Q_OBJECT
 public:
-    explicit TForm37(AppContext &ctx, QWidget *parent = nullptr);
-    TForm39 *Form39;
-    TForm38 *Form38 = nullptr;
-    void Button3Click() override;
-    void DBGridEh1DblClick() override;
-    void TitleClick(const QString &field);
+    explicit ReceiptOrdersWindow(AppContext &ctx, QWidget *parent = nullptr);
+    ReceiptOrderEditor *orderEditor;
+    ReceiptLinesWindow *linesWindow = nullptr;
+    void deleteRow() override;
+    void openRow() override;
+    void sortByTitle(const QString &field);
     // Opens the current order's lines.
-    void LinesButtonClick();
+    void openLines();
 };
 
 // "Ведение спецификаций (38)": one order's lines; double-click accepts a line into stock.
-class TForm38 : public Form, public RowLister {
+class ReceiptLinesWindow : public Form, public RowLister {
     Q_OBJECT
 public:
-    TForm38(AppContext &ctx, QWidget *parent = nullptr);
+    ReceiptLinesWindow(AppContext &ctx, QWidget *parent = nullptr);
     qint64 cur_stock_in = 0;
     Dataset *spec_in;
-    QLabel *LabelHeader;
-    DBGridEh *DBGridEh1;
-    QPushButton *ButtonRequests;  // "Заявка"
-    QPushButton *Button1;         // "Добавить"
-    QPushButton *Button3;         // "Удалить"
-    QPushButton *Button4;         // "Выход"
-    TForm40 *Form40;
-    TForm65 *Form65 = nullptr;
+    QLabel *headerLabel;
+    DataGrid *linesGrid;
+    QPushButton *requestsButton;  // "Заявка"
+    QPushButton *addButton;       // "Добавить"
+    QPushButton *deleteButton;    // "Удалить"
+    QPushButton *exitButton;      // "Выход"
+    ReceiptLineEditor *lineEditor;
+    PurchaseLinePicker *purchaseLinePicker = nullptr;
 
     // Shows the order the order list is on.
     void showOrder(const Dataset &order);
-    void DBGridEh1DblClick();
-    void Button1Click();
-    void Button2Click();  // change the current line (no button shows it)
-    void Button3Click();
-    void RequestsButtonClick();
+    void acceptLine();
+    void addLine();
+    void changeLine();  // change the current line (no button shows it)
+    void deleteLine();
+    void takeFromRequests();
 
     Dataset &listedRows() override { return *spec_in; }
-    void changeClick() override { Button2Click(); }
+    void changeClick() override { changeLine(); }
 
 protected:
     void done(int r) override;
@@ -101,29 +101,29 @@ private:
 
 // "Ведение спецификации (40)": a receipt line; the item from the catalogue (picker mode 4, no
 // blanks). A line may come free (price 0), never empty (quantity 0).
-class TForm40 : public Form, public RowEditor {
+class ReceiptLineEditor : public Form, public RowEditor {
     Q_OBJECT
 public:
-    TForm40(AppContext &ctx, TForm38 *lines, QWidget *parent = nullptr);
-    QLineEdit *Edit2;      // item
-    QPushButton *ButtonItem;
-    QLabel *Label5;        // unit
-    NumEdit *Edit3;        // quantity
-    NumEdit *Edit4;        // price
-    QPushButton *Button1;  // "Записать"
-    QPushButton *Button2;  // "Отмена"
+    ReceiptLineEditor(AppContext &ctx, ReceiptLinesWindow *lines, QWidget *parent = nullptr);
+    QLineEdit *itemBox;         // item
+    QPushButton *itemButton;
+    QLabel *unitLabel;          // unit
+    NumEdit *quantityBox;       // quantity
+    NumEdit *priceBox;          // price
+    QPushButton *saveButton;    // "Записать"
+    QPushButton *cancelButton;  // "Отмена"
     qint64 item_id = 0, msm_id = 0, line_id = 0;
     sql::RowVersion line_version;  // of the line being changed, as the lines window read it
 
-    void ItemButtonClick();
-    void Button1Click();
+    void chooseItem();
+    void save();
 
     const char *editedTable() const override { return "stk_stocks.spec_in"; }
     bool changesRows() const override { return true; }
-    qint64 editedRowId() const override { return Tag == 1 ? 0 : line_id; }
-    void saveClick() override { Button1Click(); }
+    qint64 editedRowId() const override { return mode == 1 ? 0 : line_id; }
+    void saveClick() override { save(); }
 
 private:
     AppContext &m_ctx;
-    TForm38 *m_lines;
+    ReceiptLinesWindow *m_lines;
 };

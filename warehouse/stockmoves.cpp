@@ -7,7 +7,7 @@
 
 namespace stockmoves {
 
-double acceptLine(TDataModule6 &dm, qint64 lineId)
+double acceptLine(DataModule &dm, qint64 lineId)
 {
     double average = 0;
     dm.transaction([&] {
@@ -51,13 +51,13 @@ double acceptLine(TDataModule6 &dm, qint64 lineId)
     return average;
 }
 
-bool hasAcceptedLines(TDataModule6 &dm, qint64 orderId)
+bool hasAcceptedLines(DataModule &dm, qint64 orderId)
 {
     return dm.scalar(sql::Sql("select count(si.id) as cnt from stk_stocks.spec_in si where si.id_stock_in = ")
                      << sql::key(orderId) << " and si.accept=true").toInt() > 0;
 }
 
-void deleteOrder(TDataModule6 &dm, qint64 orderId)
+void deleteOrder(DataModule &dm, qint64 orderId)
 {
     dm.transaction([&] {
         // the order is locked first: an acceptance of one of its lines waits or has finished
@@ -71,7 +71,7 @@ void deleteOrder(TDataModule6 &dm, qint64 orderId)
     });
 }
 
-void deleteLine(TDataModule6 &dm, qint64 lineId)
+void deleteLine(DataModule &dm, qint64 lineId)
 {
     dm.transaction([&] {
         QSqlQuery q = dm.select(sql::Sql("delete from stk_stocks.spec_in where id=") << sql::key(lineId)
@@ -88,7 +88,7 @@ void deleteLine(TDataModule6 &dm, qint64 lineId)
     });
 }
 
-int takePurchaseLines(TDataModule6 &dm, qint64 orderId, const QList<qint64> &purchaseLines)
+int takePurchaseLines(DataModule &dm, qint64 orderId, const QList<qint64> &purchaseLines)
 {
     int taken = 0;
     dm.transaction([&] {
@@ -106,7 +106,7 @@ int takePurchaseLines(TDataModule6 &dm, qint64 orderId, const QList<qint64> &pur
     return taken;
 }
 
-void togglePurchaseLine(TDataModule6 &dm, qint64 lineId, int seenState)
+void togglePurchaseLine(DataModule &dm, qint64 lineId, int seenState)
 {
     if (seenState != 0 && seenState != 1)
         return;  // a line on stock stays there

@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 
-class TDataModule6;
+class DataModule;
 
 // What moves stock and purchase lines, each one user action in one transaction, safe with two
 // workstations at once: a row is claimed (UPDATE … WHERE <expected state>) or locked before
@@ -14,26 +14,26 @@ namespace stockmoves {
 // over all warehouses; the warehouse's row gains q, every row of the item and its cost_price
 // take A. Returns A. A line already accepted (here or at another workstation) is a
 // ConflictError; C + q ≤ 0 a UserError, nothing written.
-double acceptLine(TDataModule6 &dm, qint64 lineId);
+double acceptLine(DataModule &dm, qint64 lineId);
 
 // Whether an order has lines accepted into stock (then it cannot be deleted).
-bool hasAcceptedLines(TDataModule6 &dm, qint64 orderId);
+bool hasAcceptedLines(DataModule &dm, qint64 orderId);
 
 // Deletes a receipt order none of whose lines is accepted; its lines taken from purchase
 // requests go back to "Закупка".
-void deleteOrder(TDataModule6 &dm, qint64 orderId);
+void deleteOrder(DataModule &dm, qint64 orderId);
 
 // Deletes an unaccepted receipt line; a line taken from a purchase request returns it to
 // "Закупка".
-void deleteLine(TDataModule6 &dm, qint64 lineId);
+void deleteLine(DataModule &dm, qint64 lineId);
 
 // Takes purchase lines in state "Закупка" into a receipt order: each is claimed (state 1 -> 2)
 // before its receipt line is written. Returns how many were taken; lines another workstation
 // took first are skipped.
-int takePurchaseLines(TDataModule6 &dm, qint64 orderId, const QList<qint64> &purchaseLines);
+int takePurchaseLines(DataModule &dm, qint64 orderId, const QList<qint64> &purchaseLines);
 
 // Toggles a purchase line between "Оформление" (0) and "Закупка" (1) from the state the user
 // saw; a line taken meanwhile (2) or changed by someone else is left as it is (ConflictError).
-void togglePurchaseLine(TDataModule6 &dm, qint64 lineId, int seenState);
+void togglePurchaseLine(DataModule &dm, qint64 lineId, int seenState);
 
 }  // namespace stockmoves

@@ -12,13 +12,13 @@
 struct AppFixture {
     std::unique_ptr<ScriptedShell> sh;
     std::unique_ptr<TestDb> db;
-    std::unique_ptr<TForm1> main;
+    std::unique_ptr<MainWindow> main;
 
     void start(const QString &tpl = QStringLiteral("plenor_tpl"))
     {
         sh = std::make_unique<ScriptedShell>();
         db = std::make_unique<TestDb>(tpl);
-        main = std::make_unique<TForm1>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
+        main = std::make_unique<MainWindow>(SiteConfig::load(), QStringList{}, testenv::connString(db->name()));
         createWindows(*main);
         main->terminate = [] {};
     }
@@ -31,7 +31,7 @@ struct AppFixture {
 
     template <class W>
     W *w() { return main->ctx.registry.window<W>(); }
-    TDataModule6 &dm() { return *main->DataModule6; }
+    DataModule &dm() { return *main->dataModule; }
     QString one(const QString &sql) { return db->scalar(sql).toString(); }
     int count(const QString &sql) { return db->scalar(sql).toInt(); }
     // Queues what the user does inside the next modal window of that class.

@@ -54,7 +54,7 @@ TestDb::TestDb(const QString &tpl)
 {
     m_name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
     testenv::admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, tpl));
-    m_dm = std::make_unique<TDataModule6>(nullptr, QStringLiteral("ADO_DB_") + m_name);
+    m_dm = std::make_unique<DataModule>(nullptr, QStringLiteral("ADO_DB_") + m_name);
     if (!m_dm->openConnection(testenv::connString(m_name)))
         throw SqlError(m_dm->lastConnectError(), QStringLiteral("connect"));
     m_dm->delim = QStringLiteral(".");
@@ -116,19 +116,19 @@ void TestDb::syncSequences()
         qWarning("syncing sequences failed: %s", qPrintable(q.lastError().text()));
 }
 
-bool userAction(TDataModule6 &dm, const std::function<void()> &body)
+bool userAction(DataModule &dm, const std::function<void()> &body)
 {
     return guarded(nullptr, [&] { dm.transaction(body); });
 }
 
 namespace testenv {
 
-std::thread workstation(const QString &database, std::function<void(TDataModule6 &)> act, QString *failure)
+std::thread workstation(const QString &database, std::function<void(DataModule &)> act, QString *failure)
 {
     return std::thread([database, act, failure] {
         const QString name = QStringLiteral("ws_%1").arg(quintptr(QThread::currentThreadId()));
         {
-            TDataModule6 other(nullptr, name);
+            DataModule other(nullptr, name);
             if (!other.openConnection(connString(database))) {
                 *failure = other.lastConnectError();
                 return;
@@ -174,8 +174,8 @@ void LockHolder::release()
 
 LockHolder::~LockHolder() { release(); }
 
-void race(const QString &database, const QString &lockingSelect, const std::function<void(TDataModule6 &)> &a,
-          const std::function<void(TDataModule6 &)> &b, QString *failureA, QString *failureB)
+void race(const QString &database, const QString &lockingSelect, const std::function<void(DataModule &)> &a,
+          const std::function<void(DataModule &)> &b, QString *failureA, QString *failureB)
 {
     LockHolder hold(database, lockingSelect);
     std::thread ta = workstation(database, a, failureA);

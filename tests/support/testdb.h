@@ -18,7 +18,7 @@ void admin(const QString &sql);
 
 // A second workstation's action in a thread of its own, on a connection of its own (waiting up
 // to 20 s for locks); a refusal it meets is left in *failure.
-std::thread workstation(const QString &database, std::function<void(TDataModule6 &)> act, QString *failure);
+std::thread workstation(const QString &database, std::function<void(DataModule &)> act, QString *failure);
 
 // A third session holding row locks in an open transaction until release() or destruction, so
 // that two workstations can be lined up behind it.
@@ -35,8 +35,8 @@ private:
 
 // Two workstations lined up behind a lock a third session holds, both started, then let go
 // together: each action's refusal lands in its failure text.
-void race(const QString &database, const QString &lockingSelect, const std::function<void(TDataModule6 &)> &a,
-          const std::function<void(TDataModule6 &)> &b, QString *failureA, QString *failureB);
+void race(const QString &database, const QString &lockingSelect, const std::function<void(DataModule &)> &a,
+          const std::function<void(DataModule &)> &b, QString *failureA, QString *failureB);
 }  // namespace testenv
 
 // A fresh database cloned from a template for one test case, with a data module connected to
@@ -49,7 +49,7 @@ public:
     TestDb &operator=(const TestDb &) = delete;
 
     const QString &name() const { return m_name; }
-    TDataModule6 &dm() { return *m_dm; }
+    DataModule &dm() { return *m_dm; }
     // Reads through a connection of its own, so a test sees only what was committed.
     QVariant scalar(const QString &sql);
     // Runs set-up statements through that connection (committed at once).
@@ -62,9 +62,9 @@ public:
 private:
     QString m_name;
     QString m_side;  // the side connection's name
-    std::unique_ptr<TDataModule6> m_dm;
+    std::unique_ptr<DataModule> m_dm;
 };
 
 // A user action as a handler runs it: one transaction inside the handler guard. False when it
 // failed (its message is then in the scripted shell).
-bool userAction(TDataModule6 &dm, const std::function<void()> &body);
+bool userAction(DataModule &dm, const std::function<void()> &body);

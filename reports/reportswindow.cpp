@@ -1,4 +1,4 @@
-#include "reports/reportwindow.h"
+#include "reports/reportswindow.h"
 
 #include "core/dataset.h"
 #include "core/datamodule.h"
@@ -15,110 +15,110 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TForm18::TForm18(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
+ReportsWindow::ReportsWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form18"));
     setWindowTitle(QStringLiteral("Отчеты"));
     query = new Dataset(ctx.dm, QStringLiteral("report18"), QString(), this);
     auto *period = new QGroupBox(QStringLiteral("Период"), this);
     auto *pl = new QHBoxLayout(period);
-    DTPicker1 = new DateEdit(this);
-    DTPicker2 = new DateEdit(this);
+    dateFromEdit = new DateEdit(this);
+    dateToEdit = new DateEdit(this);
     pl->addWidget(new QLabel(QStringLiteral("с"), this));
-    pl->addWidget(DTPicker1);
+    pl->addWidget(dateFromEdit);
     pl->addWidget(new QLabel(QStringLiteral("по"), this));
-    pl->addWidget(DTPicker2);
+    pl->addWidget(dateToEdit);
     pl->addStretch();
-    RadioGroup1 = new QGroupBox(QStringLiteral("Вид продукции"), this);
-    auto *rl = new QVBoxLayout(RadioGroup1);
-    RadioAll = new QRadioButton(QStringLiteral("Все"), this);
-    RadioFinished = new QRadioButton(QStringLiteral("Готовая продукция"), this);
-    RadioBlanks = new QRadioButton(QStringLiteral("Заготовки"), this);
-    for (QRadioButton *b : {RadioAll, RadioFinished, RadioBlanks})
+    kindGroup = new QGroupBox(QStringLiteral("Вид продукции"), this);
+    auto *rl = new QVBoxLayout(kindGroup);
+    allRadio = new QRadioButton(QStringLiteral("Все"), this);
+    finishedRadio = new QRadioButton(QStringLiteral("Готовая продукция"), this);
+    blanksRadio = new QRadioButton(QStringLiteral("Заготовки"), this);
+    for (QRadioButton *b : {allRadio, finishedRadio, blanksRadio})
         rl->addWidget(b);
-    RadioAll->setChecked(true);
-    Button1 = new QPushButton(QStringLiteral("Отчет по рабочим"), this);
-    Button2 = new QPushButton(QStringLiteral("Отчет по продукции"), this);
-    Button3 = new QPushButton(QStringLiteral("Детальный отчет по рабочим"), this);
-    Button4 = new QPushButton(QStringLiteral("Детальный отчет по продукции"), this);
-    Button5 = new QPushButton(QStringLiteral("Детальный отчет по заявкам"), this);
-    Button6 = new QPushButton(QStringLiteral("Excel (0 из 0)"), this);
-    Button7 = new QPushButton(QStringLiteral("Выход"), this);
+    allRadio->setChecked(true);
+    workersButton = new QPushButton(QStringLiteral("Отчет по рабочим"), this);
+    productsButton = new QPushButton(QStringLiteral("Отчет по продукции"), this);
+    workersDetailedButton = new QPushButton(QStringLiteral("Детальный отчет по рабочим"), this);
+    productsDetailedButton = new QPushButton(QStringLiteral("Детальный отчет по продукции"), this);
+    ordersButton = new QPushButton(QStringLiteral("Детальный отчет по заявкам"), this);
+    excelButton = new QPushButton(QStringLiteral("Excel (0 из 0)"), this);
+    exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {Button1, Button2, Button3, Button4, Button5, Button6})
+    for (QPushButton *b : {workersButton, productsButton, workersDetailedButton, productsDetailedButton, ordersButton, excelButton})
         buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(Button7);
+    buttons->addWidget(exitButton);
     auto *left = new QVBoxLayout;
     left->addWidget(period);
-    left->addWidget(RadioGroup1);
+    left->addWidget(kindGroup);
     left->addStretch();
     auto *h = new QHBoxLayout(this);
     h->addLayout(left, 1);
     h->addLayout(buttons);
-    const QList<QPair<QPushButton *, layouts::Report>> runs = {{Button1, layouts::Report::Workers},
-                                                              {Button2, layouts::Report::Products},
-                                                              {Button3, layouts::Report::WorkersDetailed},
-                                                              {Button4, layouts::Report::ProductsDetailed},
-                                                              {Button5, layouts::Report::Orders}};
+    const QList<QPair<QPushButton *, layouts::Report>> runs = {{workersButton, layouts::Report::Workers},
+                                                              {productsButton, layouts::Report::Products},
+                                                              {workersDetailedButton, layouts::Report::WorkersDetailed},
+                                                              {productsDetailedButton, layouts::Report::ProductsDetailed},
+                                                              {ordersButton, layouts::Report::Orders}};
     for (const auto &run : runs) {
         const layouts::Report r = run.second;
         on(run.first, &QPushButton::clicked, [this, r] { runReport(r); });
     }
-    on(Button6, &QPushButton::clicked, [this] { Button6Click(); });
-    connect(Button7, &QPushButton::clicked, this, &QDialog::reject);
+    on(excelButton, &QPushButton::clicked, [this] { exportToExcel(); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     presetPeriod(QDate::currentDate());
     finishSetup();
 }
 
-void TForm18::presetPeriod(const QDate &today)
+void ReportsWindow::presetPeriod(const QDate &today)
 {
     const QDate first(today.year(), today.month(), 1);
-    DTPicker1->setDate(first.addMonths(-1));
-    DTPicker2->setDate(first);
+    dateFromEdit->setDate(first.addMonths(-1));
+    dateToEdit->setDate(first);
 }
 
-void TForm18::openQuery(const QString &sql)
+void ReportsWindow::openQuery(const QString &sql)
 {
-    if (DTPicker2->date() <= DTPicker1->date())
+    if (dateToEdit->date() <= dateFromEdit->date())
         throw UserError(QStringLiteral("Дата «по» должна быть позже даты «с»: день «по» в период не входит."));
     query->close();
     query->setSql(sql);
-    query->setParam(QStringLiteral("data1"), DTPicker1->date());
-    query->setParam(QStringLiteral("data2"), DTPicker2->date());
+    query->setParam(QStringLiteral("data1"), dateFromEdit->date());
+    query->setParam(QStringLiteral("data2"), dateToEdit->date());
     // "Заготовки" are every result that is not the finished product
-    if (RadioFinished->isChecked())
+    if (finishedRadio->isChecked())
         query->setFilter(QStringLiteral("naimen=0"));
-    else if (RadioBlanks->isChecked())
+    else if (blanksRadio->isChecked())
         query->setFilter(QStringLiteral("naimen<>0"));
-    query->setFiltered(!RadioAll->isChecked());
+    query->setFiltered(!allRadio->isChecked());
     query->open();
 }
 
-void TForm18::runReport(layouts::Report r)
+void ReportsWindow::runReport(layouts::Report r)
 {
     guard([this, r] {
         const DatasetCloser close(*query);
         openQuery(layouts::sql(r));
         const QString heading = QStringLiteral("   %1 за период с %2 по %3")
-                                    .arg(layouts::title(r), DTPicker1->date().toString(QStringLiteral("dd.MM.yyyy")),
-                                         DTPicker2->date().toString(QStringLiteral("dd.MM.yyyy")));
+                                    .arg(layouts::title(r), dateFromEdit->date().toString(QStringLiteral("dd.MM.yyyy")),
+                                         dateToEdit->date().toString(QStringLiteral("dd.MM.yyyy")));
         m_last = report::render(layouts::layout(r, *query, heading));
         report::preview(this, m_last);
     });
 }
 
-void TForm18::Button6Click()
+void ReportsWindow::exportToExcel()
 {
     guard([this] {
         const DatasetCloser close(*query);
         openQuery(layouts::exportSql());
         const int n = query->recordCount();
-        Button6->setText(QStringLiteral("Excel (0 из %1)").arg(n));
+        excelButton->setText(QStringLiteral("Excel (0 из %1)").arg(n));
         XlsWriter xls(this);
         if (xls.XlsOpen(QStringLiteral("Отчет по продукции %1-%2")
-                            .arg(DTPicker1->date().toString(QStringLiteral("dd.MM.yyyy")),
-                                 DTPicker2->date().toString(QStringLiteral("dd.MM.yyyy")))) < 0)
+                            .arg(dateFromEdit->date().toString(QStringLiteral("dd.MM.yyyy")),
+                                 dateToEdit->date().toString(QStringLiteral("dd.MM.yyyy")))) < 0)
             return;
         int col = 1;
         for (const char *t : {"Наименование", "Операция", "Вид продукции", "Коробки", "Кол-во"})
@@ -146,7 +146,7 @@ void TForm18::Button6Click()
                 return;
             }
         }
-        Button6->setText(QStringLiteral("Excel (%1 из %1)").arg(n));
+        excelButton->setText(QStringLiteral("Excel (%1 из %1)").arg(n));
         progress.close();
         xls.XlsShow(true);
     });

@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "app/loginwindow.h"
 
 #include "app/mainwindow.h"
 #include "app/styles.h"
@@ -17,64 +17,64 @@
 #include <QPushButton>
 #include <QTimer>
 
-TForm23::TForm23(AppContext &ctx, TForm1 *main) : Form(nullptr), m_ctx(ctx), m_main(main)
+LoginWindow::LoginWindow(AppContext &ctx, MainWindow *main) : Form(nullptr), m_ctx(ctx), m_main(main)
 {
     setObjectName(QStringLiteral("Form23"));
     setWindowTitle(QStringLiteral("Авторизация"));
-    Label1 = new QLabel(QStringLiteral("Логин"), this);
-    Edit1 = new QLineEdit(this);
-    Label2 = new QLabel(QStringLiteral("Пароль"), this);
-    Edit2 = new QLineEdit(this);
-    Edit2->setEchoMode(QLineEdit::Password);
-    Edit2->setText(ctx.site.accessCode);
-    Label3 = new QLabel(this);
-    Label4 = new QLabel(QStringLiteral("Стиль"), this);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
-    ComboBox1->addItems(styles::available());
-    ComboBox1->setCurrentIndex(-1);
-    Button1 = new QPushButton(QStringLiteral("Вход"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(5500);
-    Timer1->setSingleShot(true);
+    loginLabel = new QLabel(QStringLiteral("Логин"), this);
+    loginBox = new QLineEdit(this);
+    passwordLabel = new QLabel(QStringLiteral("Пароль"), this);
+    passwordBox = new QLineEdit(this);
+    passwordBox->setEchoMode(QLineEdit::Password);
+    passwordBox->setText(ctx.site.accessCode);
+    serverLabel = new QLabel(this);
+    styleLabel = new QLabel(QStringLiteral("Стиль"), this);
+    styleBox = new QComboBox(this);
+    styleBox->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    styleBox->addItems(styles::available());
+    styleBox->setCurrentIndex(-1);
+    loginButton = new QPushButton(QStringLiteral("Вход"), this);
+    loginButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    exitTimer = new QTimer(this);
+    exitTimer->setInterval(5500);
+    exitTimer->setSingleShot(true);
 
     auto *g = new QGridLayout(this);
-    g->addWidget(Label1, 0, 0);
-    g->addWidget(Edit1, 0, 1);
-    g->addWidget(Label2, 1, 0);
-    g->addWidget(Edit2, 1, 1);
-    g->addWidget(Label4, 2, 0);
-    g->addWidget(ComboBox1, 2, 1);
-    g->addWidget(Label3, 3, 0, 1, 2);
+    g->addWidget(loginLabel, 0, 0);
+    g->addWidget(loginBox, 0, 1);
+    g->addWidget(passwordLabel, 1, 0);
+    g->addWidget(passwordBox, 1, 1);
+    g->addWidget(styleLabel, 2, 0);
+    g->addWidget(styleBox, 2, 1);
+    g->addWidget(serverLabel, 3, 0, 1, 2);
     auto *b = new QHBoxLayout;
     b->addStretch();
-    b->addWidget(Button1);
-    b->addWidget(Button2);
+    b->addWidget(loginButton);
+    b->addWidget(cancelButton);
     g->addLayout(b, 4, 0, 1, 2);
-    Edit1->setMinimumWidth(220);
+    loginBox->setMinimumWidth(220);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
-    connect(ComboBox1, &QComboBox::activated, this, &TForm23::ComboBox1Change);
-    connect(Timer1, &QTimer::timeout, this, &TForm23::Timer1Timer);
+    connect(loginButton, &QPushButton::clicked, this, &LoginWindow::logIn);
+    connect(cancelButton, &QPushButton::clicked, this, &LoginWindow::cancelLogin);
+    connect(styleBox, &QComboBox::activated, this, &LoginWindow::chooseStyle);
+    connect(exitTimer, &QTimer::timeout, this, &LoginWindow::exitAfterRefusal);
     finishSetup();
 }
 
-QString TForm23::server() const
+QString LoginWindow::server() const
 {
     const QStringList &a = m_ctx.args;
     return a.size() >= 2 && !a.at(0).isEmpty() && !a.at(1).isEmpty() ? a.at(0) : QString();
 }
 
-QString TForm23::database() const
+QString LoginWindow::database() const
 {
     const QStringList &a = m_ctx.args;
     return a.size() >= 2 && !a.at(0).isEmpty() && !a.at(1).isEmpty() ? a.at(1) : QString();
 }
 
-QString TForm23::dataSource() const
+QString LoginWindow::dataSource() const
 {
     const QStringList &a = m_ctx.args;
     if (a.isEmpty())
@@ -84,22 +84,22 @@ QString TForm23::dataSource() const
     return QString();  // two arguments, one of them empty: an empty data source name
 }
 
-QString TForm23::connectionStringFor(const QString &user, const QString &password) const
+QString LoginWindow::connectionStringFor(const QString &user, const QString &password) const
 {
     if (!server().isEmpty() && !database().isEmpty())
         return connstrings::driverForm(server(), database(), user, password, m_ctx.site.port);
     return connstrings::dataSourceForm(dataSource(), user, password);
 }
 
-void TForm23::FormActivate()
+void LoginWindow::windowActivated()
 {
     // After a failed check its own message box hands the activation back: no second report.
     if (m_skipNextCheck)
         m_skipNextCheck = false;
-    else if (m_main && !m_main->CheckBuildStamp())
+    else if (m_main && !m_main->checkBuildStamp())
         m_skipNextCheck = true;
     if (!server().isEmpty() && !database().isEmpty()) {
-        Label3->setText(QStringLiteral("Сервер: ") + server() + QStringLiteral(", БД: ") + database());
+        serverLabel->setText(QStringLiteral("Сервер: ") + server() + QStringLiteral(", БД: ") + database());
         setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)")
                            .arg(m_main ? m_main->build_date : 0)
                            .arg(m_main ? m_main->build_time : 0));
@@ -110,39 +110,39 @@ void TForm23::FormActivate()
             centreOnScreen(this);
         }
     }
-    ComboBox1->setCurrentIndex(ComboBox1->findText(styles::active()));
+    styleBox->setCurrentIndex(styleBox->findText(styles::active()));
 }
 
-void TForm23::FormShow()
+void LoginWindow::windowShown()
 {
     // Ask for the focus: without a window manager nothing else would activate the window.
     activateWindow();
 }
 
-void TForm23::ComboBox1Change()
+void LoginWindow::chooseStyle()
 {
-    const QString name = ComboBox1->currentText();
+    const QString name = styleBox->currentText();
     if (name.isEmpty())
         return;
     if (styles::apply(name))
         styles::writeStyleFile(name);
 }
 
-void TForm23::Button2Click()
+void LoginWindow::cancelLogin()
 {
     QDialog::reject();
     m_main->terminate();
 }
 
-void TForm23::Timer1Timer() { m_main->terminate(); }
+void LoginWindow::exitAfterRefusal() { m_main->terminate(); }
 
-void TForm23::Button1Click()
+void LoginWindow::logIn()
 {
     Session &s = m_ctx.session;
-    TDataModule6 &dm = *m_ctx.dm;
+    DataModule &dm = *m_ctx.dm;
     s.cur_smena = 1;
-    s.user_login = Edit1->text().trimmed();
-    s.user_password = Edit2->text().trimmed();
+    s.user_login = loginBox->text().trimmed();
+    s.user_password = passwordBox->text().trimmed();
     if (!m_ctx.site.accessCode.isEmpty() && s.user_password == m_ctx.site.accessCode) {
         s.user_login = QStringLiteral("sys");
         s.user_password = m_ctx.site.sysPassword;

@@ -7,31 +7,31 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 struct AppContext;
-class TForm1;
+class MainWindow;
 
 // "Авторизация": the login window, the application's main window until the user leaves.
-class TForm23 : public Form {
+class LoginWindow : public Form {
     Q_OBJECT
 public:
     // Not a child of the main window: it is the application's main window until the login.
-    TForm23(AppContext &ctx, TForm1 *main);
+    LoginWindow(AppContext &ctx, MainWindow *main);
 
-    QLabel *Label1, *Label2, *Label3, *Label4;
-    QLineEdit *Edit1;  // login
-    QLineEdit *Edit2;  // password, pre-filled with the access code
-    QComboBox *ComboBox1;  // styles
-    QPushButton *Button1;  // "Вход"
-    QPushButton *Button2;  // "Отмена"
-    QTimer *Timer1;        // forced exit after a refused build stamp
+    QLabel *loginLabel, *passwordLabel, *serverLabel, *styleLabel;
+    QLineEdit *loginBox;  // login
+    QLineEdit *passwordBox;  // password, pre-filled with the access code
+    QComboBox *styleBox;        // styles
+    QPushButton *loginButton;   // "Вход"
+    QPushButton *cancelButton;  // "Отмена"
+    QTimer *exitTimer;          // forced exit after a refused build stamp
 
-    void FormActivate() override;
-    void FormShow() override;
-    void Button1Click();
-    void Button2Click();
+    void windowActivated() override;
+    void windowShown() override;
+    void logIn();
+    void cancelLogin();
     // Esc or the close box: the login window is the application's main window, so this ends it.
-    void reject() override { Button2Click(); }
-    void ComboBox1Change();
-    void Timer1Timer();
+    void reject() override { cancelLogin(); }
+    void chooseStyle();
+    void exitAfterRefusal();
 
     // Server and database from the command line (both empty unless two arguments are given
     // and neither is empty), or the data source name.
@@ -43,6 +43,6 @@ public:
 
 private:
     AppContext &m_ctx;
-    TForm1 *m_main;
+    MainWindow *m_main;
     bool m_skipNextCheck = false;
 };
