@@ -3,7 +3,12 @@
 // beside the same work in bare Qt/STL. An acceptance into stock, a reservation and a launch of an
 // order line beside their final statements sent bare; the planning list on 10,000 open lines
 // beside libpq reading it; 100 finished lines received beside their statements sent bare. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
-// medians of interleaved runs).
+// medians of interleaved runs). Then, on a database of their own with about 100,000 rows in
+// every list: the stock, receipt orders, production orders, planning, journal and timesheet
+// lists as their windows open them beside libpq reading the same statements, and eight
+// workstations at once accepting, reserving and saving shift records ("BENCH contention_<action>
+// <actions/s, 8 workers> <actions/s, 1 worker> <ratio>" with the latencies and failures beside).
+// "plenor-bench lists" or "plenor-bench contention" runs only those.
 #include "core/datamodule.h"
 #include "app/startup.h"
 #include "orders/orderflow.h"
@@ -15,6 +20,8 @@
 #include "ui/xlsx.h"
 #include "warehouse/goodsreceipt.h"
 #include "warehouse/stockmoves.h"
+#include "core/errors.h"
+#include "listfixture.h"
 #include "testdb.h"
 
 #include <QGuiApplication>
@@ -25,7 +32,12 @@
 #include <xlsxwriter.h>
 #include <libpq-fe.h>
 #include <algorithm>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <malloc.h>
 #include <vector>
 
@@ -76,10 +88,301 @@ public:
 
 }  // namespace
 
+// --- lists on 100,000 rows and eight workstations at once ------------------------------------
+
+namespace {
+
+struct Spread {
+    double median, min, max;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    if (v.empty())
+        return {0, 0, 0};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+// The floor: libpq reading the same statement over its own connection, every byte of it.
+PGconn *libpqTo(TestDb &db)
+{
+    const QByteArray conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=sys password=%3")
+                                    .arg(testenv::port()).arg(db.name(), testenv::sysPassword()).toUtf8();
+    PGconn *pg = PQconnectdb(conninfo.constData());
+    if (PQstatus(pg) != CONNECTION_OK)
+        qFatal("libpq: %s", PQerrorMessage(pg));
+    // as the client's own connection sets them (a cloned database has no settings of its own)
+    PQclear(PQexec(pg, "SET jit = off"));
+    PQclear(PQexec(pg, "SET datestyle = 'ISO, DMY'"));
+    return pg;
+}
+
+size_t g_touched = 0;
+
+void libpqReadAll(PGconn *pg, const QByteArray &sql)
+{
+    PGresult *res = PQexec(pg, sql.constData());
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        qFatal("libpq: %s", PQresultErrorMessage(res));
+    const int rows = PQntuples(res), cols = PQnfields(res);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            g_touched += size_t(PQgetlength(res, r, c)) + (PQgetisnull(res, r, c) ? 1 : 0);
+    PQclear(res);
+}
+
+// One list as its window opens it (the read, then the window's own sort) beside libpq reading
+// the same statements; interleaved runs, medians and their spread.
+void benchListOpen(const char *name, DataModule &dm, PGconn *pg, const QList<std::pair<QString, QVariantMap>> &queries,
+                   const QString &sort)
+{
+    std::vector<std::unique_ptr<Dataset>> lists;
+    QList<QByteArray> bound;
+    for (const auto &[sql, params] : queries) {
+        lists.push_back(std::make_unique<Dataset>(&dm, QStringLiteral("bench_list"), sql));
+        for (auto p = params.begin(); p != params.end(); ++p)
+            lists.back()->setParam(p.key(), p.value());
+        bound << sql::Template(sql).bind(params).text().toUtf8();
+    }
+    std::vector<double> ours, floor;
+    int rows = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        for (auto &l : lists) {
+            l->close();
+            l->setSort(QString());
+        }
+        ours.push_back(timeMs([&] {
+            for (auto &l : lists) {
+                l->open();
+                l->setSort(sort);
+            }
+        }));
+        floor.push_back(timeMs([&] {
+            for (const QByteArray &b : bound)
+                libpqReadAll(pg, b);
+        }));
+    }
+    for (auto &l : lists)
+        rows += l->recordCount();
+    const Spread o = spreadOf(ours), f = spreadOf(floor);
+    std::fprintf(stderr, "%s: %d rows; ours %.1f ms (%.1f..%.1f), libpq %.1f ms (%.1f..%.1f)\n", name, rows, o.median,
+                 o.min, o.max, f.median, f.min, f.max);
+    printBench(name, o.median, f.median);
+}
+
+// Stock, receipt orders, production orders, planning, the journal's shift list and the
+// timesheet's month, each about 100,000 rows (tests/support/listfixture.sql).
+void benchLists(TestDb &db)
+{
+    DataModule &dm = db.dm();
+    PGconn *pg = libpqTo(db);
+    benchListOpen("open_stock_vs_libpq", dm, pg, {{dm.stock.sql(), {}}}, QStringLiteral("ii_caption ASC"));
+    benchListOpen("open_receipt_orders_vs_libpq", dm, pg, {{dm.stock_in.sql(), {}}}, QStringLiteral("date_in DESC"));
+    benchListOpen("open_orders_vs_libpq", dm, pg, {{dm.app_doc.sql(), {}}},
+                  QStringLiteral("d_date DESC, s_person_caption ASC"));
+    benchListOpen("open_planning_100k_vs_libpq", dm, pg, {{PlanningWindow::listSql(), {}}}, QString());
+    const QVariantMap day{{QStringLiteral("data"), QDate(2026, 12, 15)}, {QStringLiteral("OK"), QStringLiteral("ta")}};
+    benchListOpen("open_journal_vs_libpq", dm, pg, {{dm.Smena1.sql(), day}}, QString());
+    const QVariantMap month{{QStringLiteral("mnth"), 12}, {QStringLiteral("yea"), 2026}};
+    benchListOpen("open_timesheet_vs_libpq", dm, pg,
+                  {{dm.H_Tabel_1.sql(), month}, {dm.H_Tabel_2.sql(), month}, {dm.H_Tabel_3.sql(), month}}, QString());
+    PQfinish(pg);
+}
+
+// Workers at once, each a workstation of its own (its own connection in its own thread),
+// started together; each does its share of actions and times every one.
+struct Contention {
+    double perSecond = 0;
+    std::vector<double> latencies;  // ms
+    int failures = 0;
+    QStringList failed;
+};
+
+Contention runWorkers(const QString &database, int workers, int each,
+                      const std::function<void(DataModule &, int worker, int i)> &action)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    bool go = false;
+    Contention c;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            const QString name = QStringLiteral("bench_ws_%1").arg(w);
+            std::vector<double> mine;
+            QStringList failed;
+            {
+                DataModule dm(nullptr, name);
+                if (!dm.openConnection(testenv::connString(database)))
+                    qFatal("workstation %d: %s", w, qPrintable(dm.lastConnectError()));
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    ++ready;
+                    cv.notify_all();
+                    cv.wait(lock, [&] { return go; });
+                }
+                for (int i = 0; i < each; ++i) {
+                    try {
+                        mine.push_back(timeMs([&] { action(dm, w, i); }));
+                    } catch (const UserError &e) {
+                        failed << e.text();
+                    } catch (const SqlError &e) {
+                        failed << e.text();
+                    } catch (const std::exception &e) {
+                        failed << QString::fromUtf8(e.what());
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+            std::lock_guard<std::mutex> lock(m);
+            c.latencies.insert(c.latencies.end(), mine.begin(), mine.end());
+            c.failures += int(failed.size());
+            c.failed += failed;
+        });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return ready == workers; });
+    }
+    QElapsedTimer wall;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        go = true;
+        wall.start();
+    }
+    cv.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+    c.perSecond = double(workers * each) / (double(wall.nsecsElapsed()) / 1e9);
+    return c;
+}
+
+// "BENCH contention_<action> <actions/s, 8 workers> <actions/s, 1 worker> <1-worker / 8-worker
+// rate>" and beside it the 8 workers' 95th-percentile latency, the single worker's median and
+// the failures (any failure, a lock timeout included, fails the benchmark).
+void benchContention(const char *name, const QString &database, int each,
+                     const std::function<void(DataModule &, int run, int worker, int i)> &action)
+{
+    const int kWorkers = 8, kContentionRuns = 3;
+    std::vector<double> eight, one, eightLat, oneLat;
+    int failures = 0;
+    QStringList failed;
+    for (int run = 0; run < kContentionRuns; ++run) {
+        // interleaved: one worker, then eight, on fresh rows each time
+        const Contention single = runWorkers(database, 1, each, [&](DataModule &dm, int, int i) {
+            action(dm, 2 * run, kWorkers, i);
+        });
+        const Contention many = runWorkers(database, kWorkers, each, [&](DataModule &dm, int w, int i) {
+            action(dm, 2 * run + 1, w, i);
+        });
+        one.push_back(single.perSecond);
+        eight.push_back(many.perSecond);
+        oneLat.insert(oneLat.end(), single.latencies.begin(), single.latencies.end());
+        eightLat.insert(eightLat.end(), many.latencies.begin(), many.latencies.end());
+        failures += single.failures + many.failures;
+        failed += single.failed + many.failed;
+    }
+    std::sort(eightLat.begin(), eightLat.end());
+    const double p95 = eightLat.empty() ? 0 : eightLat[size_t(std::ceil(0.95 * double(eightLat.size()))) - 1];
+    const Spread e = spreadOf(eight), o = spreadOf(one), ol = spreadOf(oneLat);
+    std::fprintf(stderr, "%s: 8 workers %.0f/s (%.0f..%.0f), 1 worker %.0f/s (%.0f..%.0f); latency 1 worker median %.2f ms "
+                         "(%.2f..%.2f), 8 workers median %.2f p95 %.2f max %.2f ms; %d failures%s%s\n",
+                 name, e.median, e.min, e.max, o.median, o.min, o.max, ol.median, ol.min, ol.max,
+                 eightLat.empty() ? 0.0 : eightLat[eightLat.size() / 2], p95, eightLat.empty() ? 0.0 : eightLat.back(),
+                 failures, failed.isEmpty() ? "" : ": ", qPrintable(failed.value(0)));
+    std::printf("BENCH %s %.2f %.2f %.2f p95_ms %.2f median_1_worker_ms %.2f failures %d\n", name, e.median, o.median,
+                e.median > 0 ? o.median / e.median : 0.0, p95, ol.median, failures);
+    std::fflush(stdout);
+}
+
+// Eight workstations at once through the services, each on rows of its own that meet on one
+// shared row: receipt lines of one item (its cost is averaged one acceptance after another),
+// order lines made from one material (its stock rows), shift records on the lines of one order
+// made from one material (the stock row their write-off takes from).
+
+void benchContentions(TestDb &db)
+{
+    const int kEach = 40, kSlots = 2 * 3 * 8;  // runs × workers: rows are never used twice
+    const int lines = kEach * kSlots;
+    db.exec(QStringLiteral(
+        "insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm, massa) values "
+        "(900001, 'Лист (конкуренция)', 0, 1, 0), (900002, 'Заготовка (конкуренция)', 1, 1, 0), "
+        "(900003, 'Изделие (конкуренция)', 2, 4, 1), (900004, 'Труба (конкуренция)', 0, 2, 0);"
+        "insert into stk_stocks.stock(id_stock, id_ii, count, price, reserve) values (100, 900001, 10, 5, 0), "
+        "(100, 900002, 1000000000, 5, 0), (100, 900004, 9000000, 5, 9000000);"
+        // a receipt order per worker and run
+        "insert into stk_stocks.stock_in(id, date_in, id_accomp_doc, id_jur_pers, id_department) select 900000 + k, "
+        "'2026-12-01', k::text, 2, 100 from generate_series(1, %2) k;"
+        "insert into stk_stocks.spec_in(id, id_stock_in, id_gds, id_msm, cnt_gds, price) select 900000 + n, "
+        "900001 + (n - 1) / %3, 900001, 1, 1 + n % 3, 5 + n % 7 from generate_series(1, %1) n;"
+        "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (900001, 900003, 'ТП', 900002);"
+        "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) values "
+        "(900001, 1, 1, 10, 900003, 900001, 1), (900002, 2, 0, 12, 900003, 900001, 2);"
+        "insert into mnf_app.app_doc(id, d_date, id_jur_person, id_person, d_mnf, d_out) select 900000 + n, now(), 2, 12, "
+        "current_date, current_date from generate_series(1, %1) n;"
+        "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, price) select 900000 + n, 900000 + n, "
+        "900003, 1, 0, 900002, 100 from generate_series(1, %1) n;"
+        // one order of eight lines in work, eight products from one material, issued from warehouse 100
+        "insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm, massa) select 910000 + k, "
+        "'Изделие ' || k || ' (конкуренция)', 2, 4, 1 from generate_series(1, 9) k;"
+        "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) select 910000 + k, 910000 + k, "
+        "'ТП', 900004 from generate_series(1, 9) k;"
+        "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) "
+        "select 910000 + 2 * k + m, 1 + m, m, 10, 910000 + k, 910000 + k, 1 + m from generate_series(1, 9) k, "
+        "generate_series(0, 1) m;"
+        "insert into mnf_app.app_doc(id, d_date, id_jur_person, id_person, d_mnf, d_out) values (910000, now(), 2, 12, "
+        "current_date, current_date);"
+        "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, price, state, accept) select 910000 + k, "
+        "910000, 910000 + k, 1000000, 0, 900004, 100, 2, true from generate_series(1, 9) k;"
+        "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) select 910000 + k, "
+        "910000 + k, 910000 + 2 * k + m, 1000000, 1 + m from generate_series(1, 9) k, generate_series(0, 1) m;"
+        "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
+        "select 900004, 100, 100, 1000000, 5, true, 910000, 910000 + k from generate_series(1, 9) k;"
+        "analyze").arg(lines).arg(kSlots).arg(kEach));
+    const QString database = db.name();
+    // the rows of one slot (a worker of one run)
+    const auto row = [&](int run, int worker, int i) { return 900001 + qint64((run * 8 + worker) * kEach + i); };
+    benchContention("contention_accept", database, kEach, [&](DataModule &dm, int run, int w, int i) {
+        stockmoves::acceptLine(dm, row(run, w % 8, i));
+    });
+    benchContention("contention_reserve", database, kEach, [&](DataModule &dm, int run, int w, int i) {
+        if (!orderflow::reserve(dm, row(run, w % 8, i)).reserved)
+            throw UserError(QStringLiteral("не зарезервировано"));
+    });
+    benchContention("contention_shift_save", database, kEach, [&](DataModule &dm, int, int w, int i) {
+        shiftwork::NewRecord r;
+        r.worker = 1001 + w;  // a worker of one's own, the single one apart
+        r.line = 910001 + w;
+        r.qty = QStringLiteral("1");
+        r.rejects = QStringLiteral("0");
+        r.hours = QStringLiteral("1");
+        r.day = QDate(2026, 11, 1 + i % 28);  // a month the journal's fixture leaves empty
+        r.shift = 1;
+        shiftwork::saveNew(dm, r);
+    });
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);  // the report layout measures its texts
     setClientLocale();
+    // "lists", "contention": only those, on a database of their own
+    const QStringList only = app.arguments().mid(1);
+    const auto listsAndContention = [&] {
+        TestDb big(TestDb::demo());
+        fillLists(big, kRows);
+        if (only.isEmpty() || only.contains(QStringLiteral("lists")))
+            benchLists(big);
+        if (only.isEmpty() || only.contains(QStringLiteral("contention")))
+            benchContentions(big);
+    };
+    if (!only.isEmpty()) {
+        listsAndContention();
+        return 0;
+    }
     TestDb db(TestDb::demo());
     DataModule &dm = db.dm();
     db.exec(QStringLiteral(
@@ -230,11 +533,11 @@ int main(int argc, char **argv)
                 "update stk_stocks.spec_in set accept=true where id=" + line + " and accept=false",
                 "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
                 "select coalesce(max(price), 0), coalesce(sum(count), 0) from stk_stocks.stock where id_ii=" + item,
-                "insert into stk_stocks.stock (id_stock, id_ii, count, price) values (900, " + item + ", 30, 6.5) on "
-                "conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + excluded.count, price = "
-                "excluded.price",
-                "update stk_stocks.stock set price=6.5 where id_ii=" + item,
-                "update cmn_inventory_items.inventory_items set cost_price = 6.5 where id=" + item,
+                "with balance as (insert into stk_stocks.stock (id_stock, id_ii, count, price) values (900, " + item
+                    + ", 30, 6.5) on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + "
+                      "excluded.count, price = excluded.price returning id), others as (update stk_stocks.stock set "
+                      "price=6.5 where id_ii=" + item + " and id not in (select id from balance)) update "
+                      "cmn_inventory_items.inventory_items set cost_price = 6.5 where id=" + item,
                 "commit"};
             for (const QByteArray &st : statements)
                 PQclear(PQexec(pg, st.constData()));
@@ -284,14 +587,14 @@ int main(int argc, char **argv)
                   "select as1.id_ii, as1.id_gds, as1.id_ral, as1.id_app_doc, ii.massa*as1.cnt, ii.ral_cons*as1.cnt, "
                   "coalesce(g.id_type, 0) from mnf_app.app_spec as1 join cmn_inventory_items.inventory_items ii on ii.id = "
                   "as1.id_ii left join cmn_inventory_items.inventory_items g on g.id = as1.id_gds where as1.id=" + line,
-                  "select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (" + source
-                      + ", 0) order by id for update",
                   "select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = " + product
-                      + " and pt.id_gds = " + source,
-                  "INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, d_datetime, accept, "
-                  "id_app_doc, id_app_spec) VALUES(" + source + ", 0, 901, 6, 5, now()::t_datetime, false, " + line + ", "
-                      + line + ")",
-                  "UPDATE stk_stocks.stock SET reserve=reserve+6 WHERE id_ii=" + source + " and id_stock=901",
+                      + " and coalesce(pt.id_gds, 0) = " + source,
+                  "select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (" + source + ", "
+                      + source + ") order by id for update",
+                  "with issue as (INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, "
+                  "d_datetime, accept, id_app_doc, id_app_spec) VALUES(" + source + ", 0, 901, 6, 5, now()::t_datetime, "
+                  "false, " + line + ", " + line + ") returning id) UPDATE stk_stocks.stock SET reserve=reserve+6 WHERE "
+                  "id_ii=" + source + " and id_stock=901",
                   "commit"});
         }));
     }
@@ -349,7 +652,7 @@ int main(int argc, char **argv)
     }
     // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
     // on their first task (record, timesheet booking, progress, write-off), beside the same
-    // statements bare.
+    // statements bare. The month's records carry no hours, so the day's booking stays within 24.
     db.exec(QStringLiteral(
         "update mnf_app.app_spec set state=2, accept=true where id between 500021 and 500040;"
         "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
@@ -359,7 +662,7 @@ int main(int argc, char **argv)
         "as1.id_ii and pt.id_gds = as1.id_gds join mnf_operation.operation o on o.id_proc_tech = pt.id where as1.id between "
         "500021 and 500040;"
         "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, ok, id_doc, id_doc_item) select "
-        "12, 1, 1, 1, 1, date '2026-12-01' + (i % 28), 1 + i % 3, 1, 'no', 1, 1 from generate_series(1, 10000) i;"
+        "12, 1, 1, 1, 1, date '2026-12-01' + (i % 28), 1 + i % 3, 0, 'no', 1, 1 from generate_series(1, 10000) i;"
         "analyze"));
     ours.clear();
     floor.clear();
@@ -388,16 +691,20 @@ int main(int argc, char **argv)
                   "mnf_proc_tech.tp_operation t2 where t2.app_spec_id = t.app_spec_id), pt.id_gds from mnf_proc_tech.tp_operation "
                   "t left join mnf_operation.operation o on o.id = t.operation_id left join mnf_proc_tech.proc_tech pt on pt.id = "
                   "t.tp_id where t.app_spec_id=" + line + " and t.cnt > t.done order by t.orderby, t.id limit 1",
-                  "select id, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out where id_app_spec=" + line
-                      + " and id_gds=" + item + " and accept order by id for update",
-                  "UPDATE stk_stocks.stock SET reserve=reserve-2, count=count-2 WHERE id_ii=" + item + " and id_stock=901",
-                  "UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+2 WHERE id=" + out,
                   "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize, "
                   "id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(12, " + item + ", 1, 1, 1, 0, "
                   "'2026-12-15', 1, 0, 2, now(), 'no', 0, 1, " + line + ", 0, " + item + ", 0) returning id",
-                  "select accounts_dep.book_h_tabel(12, '2026-12-15', 1)",
                   "UPDATE mnf_proc_tech.tp_operation SET done=done+1 WHERE id=" + task,
                   "UPDATE mnf_app.app_spec SET done=done+1 WHERE id=" + line,
+                  "select id, id_gds, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out where id_app_spec=" + line
+                      + " and accept order by id for update",
+                  "select s.id, s.id_stock, s.id_ii, s.count, s.reserve from stk_stocks.stock s where (s.id_stock, s.id_ii) in "
+                  "(select so.id_stock_out, so.id_gds from stk_stocks.spec_out so where so.id_app_spec=" + line
+                      + " and so.accept) order by s.id for update of s",
+                  "with issued as (UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+2 WHERE id=" + out
+                      + " returning id) UPDATE stk_stocks.stock SET reserve=reserve-2, count=count-2 WHERE id_ii=" + item
+                      + " and id_stock=901",
+                  "select accounts_dep.book_h_tabel(12, '2026-12-15', 1)",
                   "commit"});
         }));
     }
@@ -538,5 +845,6 @@ int main(int argc, char **argv)
     printBench("report_10k_layout_vs_fetch", median(ours), median(floor));
     installShell(nullptr);
     PQfinish(pg);
+    listsAndContention();
     return 0;
 }

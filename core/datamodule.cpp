@@ -86,21 +86,24 @@ const char *const kStockSql =
     "from stk_stocks.stock s, cmn_inventory_items.inventory_items ii, cmn_department.department d "
     "where s.id_ii = ii.id and s.id_stock =d.id and s.count>0 and (d.\"type\" =2 or d.\"type\" =1)";
 
-// An order whose contractor is missing is listed all the same (with an empty contractor).
+// An order whose contractor is missing is listed all the same (with an empty contractor). The
+// unaccepted lines are counted in one pass over the lines, not once per order.
 const char *const kStockInSql =
     "select si.*, si.xmin::text row_version, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, "
-    "d.\"type\" as dep_type, (select "
-    "count(si2.id) from stk_stocks.spec_in si2 where si2.accept = false and "
-    "si.id=si2.id_stock_in) as cnt_accept from stk_stocks.stock_in si left join cmn_contractor.jur_person "
-    "jp on si.id_jur_pers = jp.id, cmn_department.department d where si.id_department = d.id "
-    "and d.\"type\" <>0 group by si.id, jp.s_full_caption, d.s_caption, d.\"type\";";
+    "d.\"type\" as dep_type, coalesce(na.cnt_accept, 0) as cnt_accept from stk_stocks.stock_in si "
+    "join cmn_department.department d on si.id_department = d.id left join cmn_contractor.jur_person jp on "
+    "si.id_jur_pers = jp.id left join (select si2.id_stock_in, count(si2.id) as cnt_accept from "
+    "stk_stocks.spec_in si2 where si2.accept = false group by si2.id_stock_in) na on na.id_stock_in = si.id "
+    "where d.\"type\" <>0";
 
+// One row per order as it is (its customer and executor are one row each): nothing to make
+// distinct. Orders entered at the same moment come by number.
 const char *const kAppDocSql =
-    "SELECT distinct ad.id, ad.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
+    "SELECT ad.id, ad.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
     "s_person_caption, d_mnf, d_out, jp.id as id_jp, p.id as id_person, ad.xmin::text as row_version "
     "FROM mnf_app.app_doc ad, "
     "cmn_contractor.jur_person jp, cmn_contractor.person p where ad.id_jur_person = jp.id and "
-    "ad.id_person = p.id order by d_date DESC";
+    "ad.id_person = p.id order by d_date DESC, ad.id";
 
 // One row per line: the line's chosen source decides its material; free stock is count less
 // what is reserved, over every warehouse.
@@ -136,15 +139,17 @@ QString L(const char *s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
+// The processes are counted once for all items, not once per row.
 QString DataModule::inventoryItemsSql()
 {
     return L("select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, "
-             "n.s_caption as s_nom,  m.s_identification, (select count(pt.id) from  "
-             "mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as tp_cnt,pt2.id_gds, "
+             "n.s_caption as s_nom,  m.s_identification, coalesce(tc.tp_cnt, 0) as tp_cnt,pt2.id_gds, "
              "ii2.marka as s_caption_gds, ii.xmin::text row_version from cmn_inventory_items.inventory_items ii left join "
              "cmn_inventory_items.ii_type it on ii.id_type = it.id left join "
              "cmn_inventory_items.nomenclature n on ii.id_nom = n.id left join  cmn_msm.msm m on "
-             "m.id = ii.id_msm left join mnf_proc_tech.proc_tech pt2 on "
+             "m.id = ii.id_msm left join (select pt.id_inventory_items, count(pt.id) as tp_cnt from "
+             "mnf_proc_tech.proc_tech pt group by pt.id_inventory_items) tc on tc.id_inventory_items = ii.id "
+             "left join mnf_proc_tech.proc_tech pt2 on "
              "ii.id=pt2.id_inventory_items left join cmn_inventory_items.inventory_items ii2 on "
              "ii2.id=pt2.id_gds order by ii.marka");
 }

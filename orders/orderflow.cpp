@@ -56,12 +56,12 @@ void book(DataModule &dm, QList<StockRow> rows, qint64 item, double need, qint64
         if (r.free <= kEps)
             continue;
         const double part = r.free + kEps >= left ? left : round6(r.free);
-        dm.execute(sql::Sql("INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, "
-                            "d_datetime, accept, id_app_doc, id_app_spec) VALUES(")
+        // the issue row and the reserve in one statement: the stock row is held meanwhile
+        dm.execute(sql::Sql("with issue as (INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, "
+                            "price, d_datetime, accept, id_app_doc, id_app_spec) VALUES(")
                    << sql::key(item) << ", 0, " << sql::key(r.warehouse) << ", " << sql::number(part) << ", "
                    << sql::decimal(r.price) << ", now()::t_datetime, false, " << sql::key(order) << ", "
-                   << sql::key(line) << ")");
-        dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve+") << sql::number(part)
+                   << sql::key(line) << ") returning id) UPDATE stk_stocks.stock SET reserve=reserve+" << sql::number(part)
                    << " WHERE id_ii=" << sql::key(item) << " and id_stock=" << sql::key(r.warehouse));
         left = round6(left - part);
     }
@@ -223,7 +223,13 @@ Reservation reserve(DataModule &dm, qint64 lineId)
             const qint64 doc = values::keyOf(l.value(3));
             const double gdsNeed = values::number(l.value(4));
             const double ralNeed = ral > 0 ? values::number(l.value(5)) : 0;
-            const auto stock = lockStock(dm, gds, ral);
+            // asked before the stock is held, which it does not depend on: the line names its
+            // process, so the process cannot go while the line is there
+            const bool hasProcess = dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.proc_tech pt where "
+                                                       "pt.id_inventory_items = ") << sql::key(product)
+                                              << " and coalesce(pt.id_gds, 0) = " << sql::key(gds)).toInt() > 0;
+            // an unpainted line (paint 0) holds the stock rows of its material only
+            const auto stock = lockStock(dm, gds, ral > 0 ? ral : gds);
             const double gdsFree = freeOf(stock.value(gds));
             const double ralFree = ral > 0 ? freeOf(stock.value(ral)) : 0;
             if (gdsFree + kEps < gdsNeed || ralFree + kEps < ralNeed) {
@@ -241,8 +247,7 @@ Reservation reserve(DataModule &dm, qint64 lineId)
                 throw UserError(QStringLiteral("Потребность ТМЦ не может быть 0!"));
             if (ral != 0 && ralNeed <= 0)
                 throw UserError(QStringLiteral("Потребность краски не может быть 0!"));
-            if (dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
-                          << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(gds)).toInt() == 0)
+            if (!hasProcess)
                 throw UserError(QStringLiteral("Техпроцесс не найден!"));
             book(dm, stock.value(gds), gds, gdsNeed, doc, lineId);
             if (ral > 0)

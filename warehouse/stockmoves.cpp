@@ -38,15 +38,16 @@ double acceptLine(DataModule &dm, qint64 lineId)
             throw UserError(QStringLiteral("Строку нельзя принять: остаток ТМЦ на складах с учётом этой строки "
                                            "не больше нуля (%1), средняя цена не определена.").arg(C + q));
         average = (P * C + p * q) / (C + q);
-        // at most one row per warehouse and item: the database keeps it unique
-        dm.execute(sql::Sql("insert into stk_stocks.stock (id_stock, id_ii, count, price) values (")
+        // One statement while the item is held: the balance of the order's warehouse (at most
+        // one row per warehouse and item, the database keeps it unique), the new cost on the
+        // item's other rows and in the catalogue.
+        dm.execute(sql::Sql("with balance as (insert into stk_stocks.stock (id_stock, id_ii, count, price) values (")
                    << sql::key(warehouse) << ", " << sql::key(item) << ", " << sql::decimal(qText) << ", "
                    << sql::number(average) << ") on conflict (id_stock, id_ii) do update set count = "
-                   << "stk_stocks.stock.count + excluded.count, price = excluded.price");
-        dm.execute(sql::Sql("update stk_stocks.stock set price=") << sql::number(average) << " where id_ii="
-                   << sql::key(item));
-        dm.execute(sql::Sql("update cmn_inventory_items.inventory_items set cost_price = ") << sql::number(average)
-                   << " where id=" << sql::key(item));
+                   << "stk_stocks.stock.count + excluded.count, price = excluded.price returning id), others as ("
+                   << "update stk_stocks.stock set price=" << sql::number(average) << " where id_ii=" << sql::key(item)
+                   << " and id not in (select id from balance)) update cmn_inventory_items.inventory_items set "
+                   << "cost_price = " << sql::number(average) << " where id=" << sql::key(item));
     });
     return average;
 }
