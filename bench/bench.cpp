@@ -2,7 +2,9 @@
 // memory held beside libpq reading the same SQL; a filter keystroke and a first title-click sort
 // beside the same work in bare Qt/STL. An acceptance into stock, a reservation and a launch of an
 // order line beside their final statements sent bare; the planning list on 10,000 open lines
-// beside libpq reading it; 100 finished lines received beside their statements sent bare. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
+// beside libpq reading it; 100 finished lines received beside their statements sent bare; an
+// acceptance with the stock ledger beside one without it, and the movements window's list of
+// 100,000 movements beside libpq. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
 // medians of interleaved runs).
 #include "core/datamodule.h"
 #include "app/startup.h"
@@ -14,6 +16,7 @@
 #include "ui/shell.h"
 #include "ui/xlsx.h"
 #include "warehouse/goodsreceipt.h"
+#include "warehouse/movements.h"
 #include "warehouse/stockmoves.h"
 #include "testdb.h"
 
@@ -228,8 +231,11 @@ int main(int argc, char **argv)
                 "select si.id_gds, si.cnt_gds, si.price, so.id_department from stk_stocks.spec_in si join "
                 "stk_stocks.stock_in so on so.id = si.id_stock_in where si.id=" + line + " for share of so",
                 "update stk_stocks.spec_in set accept=true where id=" + line + " and accept=false",
-                "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                "select id from cmn_inventory_items.inventory_items where id=" + item + " for no key update",
                 "select coalesce(max(price), 0), coalesce(sum(count), 0) from stk_stocks.stock where id_ii=" + item,
+                "select set_config('plenor.stock_cause', 'acceptance', true), set_config('plenor.stock_receipt', '900', "
+                "true), set_config('plenor.stock_receipt_line', '" + line + "', true), set_config('plenor.stock_order', '', "
+                "true), set_config('plenor.stock_order_line', '', true), set_config('plenor.stock_shift_record', '', true)",
                 "insert into stk_stocks.stock (id_stock, id_ii, count, price) values (900, " + item + ", 30, 6.5) on "
                 "conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + excluded.count, price = "
                 "excluded.price",
@@ -288,6 +294,10 @@ int main(int argc, char **argv)
                       + ", 0) order by id for update",
                   "select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = " + product
                       + " and pt.id_gds = " + source,
+                  "select set_config('plenor.stock_cause', 'reservation', true), set_config('plenor.stock_receipt', '', "
+                  "true), set_config('plenor.stock_receipt_line', '', true), set_config('plenor.stock_order', '" + line
+                      + "', true), set_config('plenor.stock_order_line', '" + line + "', true), "
+                  "set_config('plenor.stock_shift_record', '', true)",
                   "INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, d_datetime, accept, "
                   "id_app_doc, id_app_spec) VALUES(" + source + ", 0, 901, 6, 5, now()::t_datetime, false, " + line + ", "
                       + line + ")",
@@ -349,7 +359,8 @@ int main(int argc, char **argv)
     }
     // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
     // on their first task (record, timesheet booking, progress, write-off), beside the same
-    // statements bare.
+    // statements bare. The month's records carry no hours: over a hundred of them share each
+    // day cell, which a day of 24 hours could not take.
     db.exec(QStringLiteral(
         "update mnf_app.app_spec set state=2, accept=true where id between 500021 and 500040;"
         "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
@@ -359,7 +370,7 @@ int main(int argc, char **argv)
         "as1.id_ii and pt.id_gds = as1.id_gds join mnf_operation.operation o on o.id_proc_tech = pt.id where as1.id between "
         "500021 and 500040;"
         "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, ok, id_doc, id_doc_item) select "
-        "12, 1, 1, 1, 1, date '2026-12-01' + (i % 28), 1 + i % 3, 1, 'no', 1, 1 from generate_series(1, 10000) i;"
+        "12, 1, 1, 1, 1, date '2026-12-01' + (i % 28), 1 + i % 3, 0, 'no', 1, 1 from generate_series(1, 10000) i;"
         "analyze"));
     ours.clear();
     floor.clear();
@@ -388,8 +399,13 @@ int main(int argc, char **argv)
                   "mnf_proc_tech.tp_operation t2 where t2.app_spec_id = t.app_spec_id), pt.id_gds from mnf_proc_tech.tp_operation "
                   "t left join mnf_operation.operation o on o.id = t.operation_id left join mnf_proc_tech.proc_tech pt on pt.id = "
                   "t.tp_id where t.app_spec_id=" + line + " and t.cnt > t.done order by t.orderby, t.id limit 1",
+                  "select nextval(pg_get_serial_sequence('accounts_dep.smena', 'id'))",
                   "select id, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out where id_app_spec=" + line
                       + " and id_gds=" + item + " and accept order by id for update",
+                  "select set_config('plenor.stock_cause', 'writeoff', true), set_config('plenor.stock_receipt', '', "
+                  "true), set_config('plenor.stock_receipt_line', '', true), set_config('plenor.stock_order', '1', true), "
+                  "set_config('plenor.stock_order_line', '" + line + "', true), set_config('plenor.stock_shift_record', "
+                  "'1', true)",
                   "UPDATE stk_stocks.stock SET reserve=reserve-2, count=count-2 WHERE id_ii=" + item + " and id_stock=901",
                   "UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+2 WHERE id=" + out,
                   "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize, "
@@ -439,16 +455,21 @@ int main(int argc, char **argv)
                       "select id_department from stk_stocks.stock_in where id=902 for share",
                       "update mnf_app.app_spec set accept_stock=2, id_stock_in=902 where id=" + line
                           + " and accept_stock=1 and state=3 returning id_ii, done, job_price, gds_price, (job_price + "
-                            "gds_price)::t_money",
-                      "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                            "gds_price)::t_money, id_app_doc",
+                      "select id from cmn_inventory_items.inventory_items where id=" + item + " for no key update",
                       "select c + 3, (p*c + 150) / nullif(c + 3, 0), (jp*c + 50) / nullif(c + 3, 0), (gp*c + 100) / "
                       "nullif(c + 3, 0) from (select coalesce(max(price), 0) p, coalesce(max(job_price), 0) jp, "
                       "coalesce(max(gds_price), 0) gp, coalesce(sum(count), 0) c from stk_stocks.stock where id_ii=" + item + ") s",
                       "INSERT INTO stk_stocks.spec_in(id_gds, id_stock_in, id_msm, cnt_gds, price, id_app_spec, accept) VALUES("
-                          + item + ", 902, 4, 3, 150, " + line + ", true)",
+                          + item + ", 902, 4, 3, 150, " + line + ", true) returning id",
+                      "select set_config('plenor.stock_cause', 'goods_receipt', true), set_config('plenor.stock_receipt', "
+                      "'902', true), set_config('plenor.stock_receipt_line', '1', true), set_config('plenor.stock_order', "
+                      "'902', true), set_config('plenor.stock_order_line', '" + line + "', true), "
+                      "set_config('plenor.stock_shift_record', '', true)",
                       "insert into stk_stocks.stock (id_stock, id_ii, count, price, job_price, gds_price) values (902, " + item
                           + ", 3, 81.25, 31.25, 50) on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count "
-                            "+ excluded.count",
+                            "+ excluded.count, price = excluded.price, job_price = excluded.job_price, gds_price = "
+                            "excluded.gds_price",
                       "UPDATE stk_stocks.stock SET price=81.25, job_price=31.25, gds_price=50 WHERE id_ii=" + item,
                       "UPDATE cmn_inventory_items.inventory_items set cost_price = 81.25 WHERE id=" + item,
                       "UPDATE accounts_dep.smena SET ok='ok' where id_doc_item=" + line,
@@ -459,6 +480,67 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "goods receipt: %d lines received\n",
                  db.scalar(QStringLiteral("select count(*) from mnf_app.app_spec where id > 700000 and accept_stock=2")).toInt());
     printBench("goods_receipt_100_vs_libpq", median(ours), median(floor));
+
+    // What the stock ledger adds to an action: one acceptance (a line of an item the acceptance
+    // bench above stocked) with the server writing its movements, beside the same acceptance with
+    // the ledger's triggers switched off (the cause is told either way): at most 1.15. An
+    // acceptance is a millisecond or two: 150 of each, the median, in blocks of 25 that take
+    // turns, so a busy moment of the machine falls on both alike and switching the triggers
+    // (which makes the next statements read the table's definition again) is rare.
+    const int kLedgerBlock = 25, kLedgerBlocks = 6;
+    db.exec(QStringLiteral(
+        "insert into stk_stocks.spec_in(id, id_stock_in, id_gds, id_msm, cnt_gds, price) select 910000 + r, 900, id, 1, 30, 7 "
+        "from (select id, row_number() over (order by id) r from (select s.id_ii::integer id from stk_stocks.stock s where "
+        "s.id_stock = 900 order by s.id_ii offset 5000 limit %1) x) y; analyze stk_stocks.spec_in")
+                .arg(2 * kLedgerBlock * kLedgerBlocks));
+    ours.clear();
+    floor.clear();
+    for (int block = 0; block < 2 * kLedgerBlocks; ++block) {
+        const bool ledger = block % 2 == 0;
+        if (block > 0)
+            db.exec(ledger ? QStringLiteral("alter table stk_stocks.stock enable trigger user")
+                           : QStringLiteral("alter table stk_stocks.stock disable trigger user"));
+        for (int i = 0; i < kLedgerBlock; ++i) {
+            const qint64 line = 910001 + qint64(block) * kLedgerBlock + i;
+            (ledger ? ours : floor).push_back(timeMs([&] { stockmoves::acceptLine(dm, line); }));
+        }
+    }
+    db.exec(QStringLiteral("alter table stk_stocks.stock enable trigger user"));
+    printBench("accept_with_ledger_vs_without", median(ours), median(floor));
+
+    // "Движение ТМЦ" of an item with 100,000 movements in the month (documents of every kind),
+    // its list read as the window opens it, beside libpq reading the same SQL: within 2×.
+    db.exec(QStringLiteral(
+        "insert into stk_stocks.movement(d_datetime, id_stock, id_ii, f_count, f_reserve, price, count_after, reserve_after, "
+        "n_cause, id_stock_in, id_spec_in, id_app_doc, id_app_spec, id_smena) select timestamp '2026-12-01' + i * interval "
+        "'20 second', 900, 13, 1, i % 2, 5, i, i / 2, 2 + i % 7, case when i % 3 = 0 then 1 end, case when i % 3 = 0 then 1 "
+        "end, case when i % 3 > 0 then 1 end, case when i % 3 > 0 then 1 end, case when i % 3 = 2 then 1 end "
+        "from generate_series(1, 100000) i; analyze stk_stocks.movement"));
+    {
+        Dataset moves(&dm, QStringLiteral("bench_movements"), StockMovementsWindow::placeSql());
+        const QVariantMap params{{QStringLiteral("id_stock"), 900}, {QStringLiteral("id_ii"), 13},
+                                 {QStringLiteral("d_from"), QDate(2026, 12, 1)}, {QStringLiteral("d_to"), QDate(2027, 1, 1)}};
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            moves.setParam(it.key(), it.value());
+        const QByteArray movesSql = sql::Template(StockMovementsWindow::placeSql()).bind(params).text().toUtf8();
+        PQclear(PQexec(pg, "SET datestyle = 'ISO, DMY'"));  // as every connection of the client reads dates
+        ours.clear();
+        floor.clear();
+        for (int run = 0; run < 9; ++run) {
+            moves.close();
+            ours.push_back(timeMs([&] { moves.open(); }));
+            floor.push_back(timeMs([&] {
+                PGresult *res = PQexec(pg, movesSql.constData());
+                const int rows = PQntuples(res), cols = PQnfields(res);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c)
+                        touched += size_t(PQgetlength(res, r, c));
+                PQclear(res);
+            }));
+        }
+        std::fprintf(stderr, "movements: %d rows\n", moves.recordCount());
+        printBench("movement_open_vs_libpq", median(ours), median(floor));
+    }
 
     // A workbook of 100,000 report rows (text, text, text, number, number, as the product export
     // writes them) through our writer, beside libxlsxwriter writing the same cells bare.

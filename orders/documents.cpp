@@ -10,6 +10,7 @@
 #include "ui/shell.h"
 #include "ui/widgets.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -191,12 +192,17 @@ OrderLinesWindow::OrderLinesWindow(AppContext &ctx, QWidget *parent) : Form(pare
     addButton = new QPushButton(QStringLiteral("Добавить"), this);
     addButton->setDefault(true);
     deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    movementsButton = new QPushButton(QStringLiteral("Движение"), this);
     exitButton = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({addButton, deleteButton}, {exitButton});
+    auto *buttons = buttonBar({addButton, deleteButton, movementsButton}, {exitButton});
     headerLabel = layDocumentLines(this, QStringLiteral("Заявка"), linesGrid, buttons);
     lineEditor = new OrderLineEditor(ctx, this, this);
     on(addButton, &QPushButton::clicked, [this] { addLine(); });
     on(deleteButton, &QPushButton::clicked, [this] { deleteLine(); });
+    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
+    auto *movements = new QAction(QStringLiteral("Движение"), linesGrid);
+    linesGrid->insertAction(linesGrid->actions().value(0), movements);
+    on(movements, &QAction::triggered, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(800, 480);
     finishSetup();
@@ -214,6 +220,14 @@ void OrderLinesWindow::showOrder(const Dataset &order)
     lines->close();
     lines->setParam(QStringLiteral("id_app_doc"), doc_id);
     lines->open();
+}
+
+void OrderLinesWindow::openMovements()
+{
+    guard([this] {
+        if (!lines->isEmpty())
+            m_ctx.registry.open(QString::fromLatin1(openers::OrderLineMovements), this, lines->asKey(QStringLiteral("id")));
+    });
 }
 
 void OrderLinesWindow::addLine()

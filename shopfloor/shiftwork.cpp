@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/stockledger.h"
 #include "core/values.h"
 
 #include <QHash>
@@ -230,10 +231,17 @@ Saved saveNew(DataModule &dm, const NewRecord &r)
                          << " and cnt > done and id <> " << sql::key(t.value(0))).toInt() == 0;
         const bool writesOff = (first == QLatin1String("1") || first.startsWith(QLatin1Char('t'), Qt::CaseInsensitive))
             && (round6(materialNeed) > 0 || round6(paintNeed) > 0);
+        const qint64 order = values::keyOf(l.value(0));
+        // the record's number is taken before it is written (after the stock, in the lock order),
+        // so the stock movements can name it
+        const qint64 record = dm.scalar(sql::Sql("select nextval(pg_get_serial_sequence('accounts_dep.smena', 'id'))"))
+                                  .toLongLong();
+        const stockledger::Document doc{0, 0, order, r.line, record};
         if (writesOff || lineDone) {
             // before the record: issue rows and stock come before shift records in the lock order
             WriteOff off(dm, r.line);
             if (writesOff) {  // the route's first task takes the material and the paint
+                stockledger::tell(dm, stockledger::Cause::WriteOff, doc);
                 QStringList lacking;
                 const std::pair<qint64, double> needs[] = {{material, materialNeed}, {paint, paintNeed}};
                 for (const auto &[item, need] : needs)
@@ -245,16 +253,19 @@ Saved saveNew(DataModule &dm, const NewRecord &r)
                                                     "кладовщику о недостаче.")
                                          .arg(lacking.join(QStringLiteral("; ")));
             }
-            if (lineDone)
+            if (lineDone) {
+                stockledger::tell(dm, stockledger::Cause::Release, doc);
                 off.release();
+            }
             off.finish();
         }
-        saved.id = dm.scalar(sql::Sql("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
-                                      "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
-                             << sql::key(r.worker) << ", " << sql::key(l.value(1)) << ", " << sql::key(t.value(2)) << ", "
+        saved.id = dm.scalar(sql::Sql("insert into accounts_dep.smena(id, w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+                                      "time, vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
+                             << sql::key(record) << ", " << sql::key(r.worker) << ", " << sql::key(l.value(1)) << ", "
+                             << sql::key(t.value(2)) << ", "
                              << sql::decimal(values::exactDecimal(t.value(4))) << ", " << sql::decimal(qty) << ", "
                              << sql::integer(rejects) << ", " << sql::date(r.day) << ", " << sql::integer(r.shift) << ", 0, "
-                             << sql::integer(hours) << ", now(), 'no', 0, " << sql::key(l.value(0)) << ", " << sql::key(r.line)
+                             << sql::integer(hours) << ", now(), 'no', 0, " << sql::key(order) << ", " << sql::key(r.line)
                              << ", 0, " << sql::key(material) << ", 0) returning id").toLongLong();
         book(dm, r.worker, r.day, r.shift);
         dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=done+") << sql::decimal(qty) << " WHERE id="

@@ -63,9 +63,12 @@ private slots:
     }
     void cleanup()
     {
+        // the stock agrees with its movements after whatever the test did
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         main.reset();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
     }
 
     void connectionStrings_data()

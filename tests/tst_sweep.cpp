@@ -217,9 +217,12 @@ private slots:
     void init() { sh = std::make_unique<ScriptedShell>(); }
     void cleanup()
     {
+        // the stock agrees with its movements after whatever the test did
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         main.reset();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
     }
 
     // Every list window, opened twice as each group: its search box narrows the list and, cleared,

@@ -9,8 +9,10 @@
 #include "ui/shell.h"
 #include "ui/widgets.h"
 #include "warehouse/goodsreceipt.h"
+#include "warehouse/movements.h"
 #include "warehouse/stockmoves.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,11 +49,16 @@ FinishedGoodsWindow::FinishedGoodsWindow(AppContext &ctx, QWidget *parent) : For
                            {QStringLiteral("gds_price"), QStringLiteral("МТР"), 80, kRight},
                            {QStringLiteral("job_price"), QStringLiteral("Работа"), 80, kRight}});
     receiptsButton = new QPushButton(QStringLiteral("Приход"), this);
+    movementsButton = new QPushButton(QStringLiteral("Движение"), this);
     exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *v = new QVBoxLayout(this);
     v->addWidget(stockGrid, 1);
-    v->addLayout(buttonBar({receiptsButton}, {exitButton}));
+    v->addLayout(buttonBar({receiptsButton, movementsButton}, {exitButton}));
     on(receiptsButton, &QPushButton::clicked, [this] { openReceipts(); });
+    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
+    auto *movements = new QAction(QStringLiteral("Движение"), stockGrid);
+    stockGrid->insertAction(stockGrid->actions().value(0), movements);
+    on(movements, &QAction::triggered, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(1010, 480);
     finishSetup();
@@ -66,6 +73,15 @@ void FinishedGoodsWindow::openReceipts()
         orders->manageRows();
         orders->showModal(this);
         reopenKeepingRow(stockGrid, *stock);
+    });
+}
+
+void FinishedGoodsWindow::openMovements()
+{
+    guard([this] {
+        if (stock->isEmpty() || !movementsWindow)
+            return;
+        movementsWindow->showPlace(this, stock->asKey(QStringLiteral("id_stock")), stock->asKey(QStringLiteral("id_ii")));
     });
 }
 
