@@ -178,6 +178,7 @@ void LoginWindow::logIn()
     }
 
     m_main->applyAccessGroups(s.user_login);
+    m_main->startChangeFeed();
     for (Dataset *d : {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4})
         d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
 

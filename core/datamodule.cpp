@@ -1,8 +1,10 @@
 #include "core/datamodule.h"
 
+#include "core/connstrings.h"
 #include "core/dberrors.h"
 #include "core/errors.h"
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -271,6 +273,15 @@ bool DataModule::openConnection(const QString &connectionString)
         db.close();
         return false;
     }
+    // who this connection is on the server, once per connection
+    if (!q.exec(QStringLiteral("SELECT pg_backend_pid(), current_database()")) || !q.next()) {
+        m_lastConnectError = q.lastError().text();
+        db.close();
+        return false;
+    }
+    m_backendPid = q.value(0).toInt();
+    m_database = q.value(1).toString();
+    q.finish();
     m_lastConnectError.clear();
     m_lost = false;
     m_everConnected = true;
@@ -321,7 +332,45 @@ QString diagState(SQLSMALLINT type, SQLHANDLE handle)
 
 SQLHANDLE handleOf(const QVariant &v) { return v.isValid() && v.data() ? *static_cast<SQLHANDLE *>(const_cast<void *>(v.constData())) : nullptr; }
 
+// A value of a data source's entry in odbc.ini, as the driver reads it.
+QString dataSourceValue(const QString &dsn, const char *key)
+{
+    char buf[512] = {0};
+    const QByteArray name = dsn.toUtf8();
+    const int n = SQLGetPrivateProfileString(name.constData(), key, "", buf, int(sizeof buf), "odbc.ini");
+    return n > 0 ? QString::fromUtf8(buf, n).trimmed() : QString();
+}
+
 }  // namespace
+
+DataModule::ServerAddress DataModule::serverAddress() const
+{
+    ServerAddress a;
+    a.database = m_database;
+    const QString dsn = connstrings::attribute(m_connString, QStringLiteral("DSN"));
+    auto value = [&](const char *key, const char *inDataSource) {
+        const QString v = connstrings::attribute(m_connString, QString::fromLatin1(key));
+        return v.isEmpty() && !dsn.isEmpty() ? dataSourceValue(dsn, inDataSource) : v;
+    };
+    const QSqlDatabase db = ADO_DB();
+    if (SQLHDBC dbc = db.isOpen() && db.driver() ? handleOf(db.driver()->handle()) : nullptr) {
+        SQLWCHAR name[512] = {0};
+        SQLSMALLINT bytes = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_SERVER_NAME, name, SQLSMALLINT(sizeof name), &bytes)))
+            a.host = QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
+                                        std::min<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 511));
+    }
+    if (a.host.isEmpty())
+        a.host = value("SERVER", "Servername");
+    bool ok = false;
+    const int port = value("PORT", "Port").toInt(&ok);
+    if (ok && port > 0)
+        a.port = port;
+    a.sslmode = value("SSLmode", "SSLmode").toLower();
+    if (a.database.isEmpty())
+        a.database = value("DATABASE", "Database");
+    return a;
+}
 
 QString DataModule::statementState(const QSqlQuery &q)
 {
