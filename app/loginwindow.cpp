@@ -179,7 +179,7 @@ void LoginWindow::logIn()
 
     m_main->applyAccessGroups(s.user_login);
     m_main->startChangeFeed();
-    for (Dataset *d : {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4})
+    for (Dataset *d : {&dm.firstShiftRecords, &dm.secondShiftRecords, &dm.thirdShiftRecords, &dm.overtimeRecords})
         d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
 
     hide();

@@ -162,7 +162,7 @@ QAction *MainWindow::addEntry(QMenu *m, const QString &title, std::function<void
 }
 
 void MainWindow::bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
-                        const std::function<void()> &before)
+                            const std::function<void()> &before)
 {
     QAction *a = m_entries.value(path);
     if (!a) {

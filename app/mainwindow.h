@@ -29,7 +29,7 @@ public:
     // startupConnection: the connection string of the start-up connection (default data source,
     // built-in account); empty to start without one.
     MainWindow(const SiteConfig &site, const QStringList &args, const QString &startupConnection,
-           QWidget *parent = nullptr);
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     AppContext ctx;

@@ -44,7 +44,7 @@ public:
     bool everConnected() const { return m_everConnected; }
     const QString &connectionString() const { return m_connString; }
     const QString &lastConnectError() const { return m_lastConnectError; }
-    QSqlDatabase ADO_DB() const;
+    QSqlDatabase database() const;
     // The server process of the open connection, read once per (re)connection: what it
     // announces is the client's own doing.
     int backendPid() const { return m_backendPid; }
@@ -96,15 +96,13 @@ public:
 
     // --- shared statement objects and datasets -----------------------------------------------
     Command cmd_all;
-    Command DelSmena;
-    Command H_Tabel_ins;
     Dataset Control;
     Dataset workers;
     Dataset operation;
     Dataset operation_type;
-    Dataset Smena1, Smena2, Smena3, Smena4;
+    Dataset firstShiftRecords, secondShiftRecords, thirdShiftRecords, overtimeRecords;
     Dataset w_Report, i_Report;
-    Dataset H_Tabel_1, H_Tabel_2, H_Tabel_3;
+    Dataset firstShiftHours, secondShiftHours, thirdShiftHours;
     Dataset department;
     Dataset inventory_items;
     Dataset ver;

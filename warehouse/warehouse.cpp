@@ -17,12 +17,12 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
     auto *lines = new ReceiptLinesWindow(ctx, main);
     orders->linesWindow = lines;
     auto *requests = new PurchaseRequestsWindow(ctx, main);
-    auto *take = new PurchaseLinePicker(ctx, main);
-    lines->purchaseLinePicker = take;
+    auto *purchaseLinePicker = new PurchaseLinePicker(ctx, main);
+    lines->purchaseLinePicker = purchaseLinePicker;
     auto *goods = new FinishedGoodsWindow(ctx, main);
     auto *goodsOrders = new GoodsReceiptOrdersWindow(ctx, main);
     for (Form *w : std::initializer_list<Form *>{stock, orders, orders->orderEditor, lines, lines->lineEditor, requests,
-                                                requests->requestEditor, requests->linesWindow, requests->linesWindow->lineEditor, take,
+                                                requests->requestEditor, requests->linesWindow, requests->linesWindow->lineEditor, purchaseLinePicker,
                                                 goods, goodsOrders, goodsOrders->orderEditor, goodsOrders->linesWindow})
         ctx.registry.addWindow(w);
     menu.bindWindow(QStringLiteral("Склады/Склад сырья и заготовок"), stock, {&dm.stock},
