@@ -2,12 +2,20 @@
 // memory held beside libpq reading the same SQL; a filter keystroke and a first title-click sort
 // beside the same work in bare Qt/STL. An acceptance into stock, a reservation and a launch of an
 // order line beside their final statements sent bare; the planning list on 10,000 open lines
-// beside libpq reading it; 100 finished lines received beside their statements sent bare; an
-// acceptance with the stock ledger beside one without it, and the movements window's list of
-// 100,000 movements beside libpq. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
-// medians of interleaved runs).
+// beside libpq reading it, and read again as a live list does beside opening it; 100 finished lines
+// received beside their statements sent bare; an acceptance with the stock ledger beside one
+// without it, and the movements window's list of 100,000 movements beside libpq; a commit on
+// another connection until the client's shown list has the row and is painted (goal: 1 s), beside
+// a bare libpq listener reading the list; the client idle for a minute (statements its connections
+// started: 0). Prints "BENCH <name> <ours> <floor> <ratio>" (ms, KiB or a count; medians of
+// interleaved runs).
 #include "core/datamodule.h"
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
+#include "core/changefeed.h"
+#include "ui/livelists.h"
+#include "warehouse/receipts.h"
 #include "orders/orderflow.h"
 #include "orders/planning.h"
 #include "shopfloor/shiftwork.h"
@@ -20,11 +28,15 @@
 #include "warehouse/stockmoves.h"
 #include "testdb.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QLineEdit>
+#include <sys/select.h>
 #include <xlsxwriter.h>
 #include <libpq-fe.h>
 #include <algorithm>
@@ -77,11 +89,157 @@ public:
     bool openDocument(const QString &) override { return true; }
 };
 
+// The statement last started on each of the server processes, read from another database (the
+// statistics of this one stay untouched); the database's transactions so far.
+struct Activity {
+    QStringList started;
+    long long transactions = 0;
+};
+
+Activity activity(const QString &database, const QList<int> &pids)
+{
+    Activity a;
+    const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=sys password=%2")
+                                .arg(testenv::port()).arg(testenv::sysPassword()).toUtf8();
+    PGconn *c = PQconnectdb(info.constData());
+    for (int pid : pids) {
+        PGresult *r = PQexec(c, QStringLiteral("select coalesce(query_start::text, '') || ' ' || coalesce(query, '') from "
+                                               "pg_stat_activity where pid = %1").arg(pid).toUtf8().constData());
+        a.started << (PQntuples(r) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QStringLiteral("gone"));
+        PQclear(r);
+    }
+    PGresult *r = PQexec(c, QStringLiteral("select xact_commit + xact_rollback from pg_stat_database where datname = '%1'")
+                                .arg(database).toUtf8().constData());
+    a.transactions = PQntuples(r) ? std::atoll(PQgetvalue(r, 0, 0)) : -1;
+    PQclear(r);
+    PQfinish(c);
+    return a;
+}
+
+int changedStarts(const Activity &before, const Activity &after)
+{
+    int n = 0;
+    for (int i = 0; i < before.started.size(); ++i)
+        n += before.started[i] != after.started[i];
+    return n;
+}
+
+// A client logged in with the stock window shown. Another connection commits a stock row: the
+// time until the client's list has the row and the grid is painted (goal: within a second),
+// beside a bare libpq listener told of the commit reading the same list. Then the client idle
+// for a minute: how many of its two connections (the data module's and the feed's) started a
+// statement, read from the server's statistics.
+void liveLists(TestDb &db, PGconn *writer)
+{
+    QuietShell quiet;  // the login's modal showing of the main window returns at once
+    installShell(&quiet);
+    MainWindow client(SiteConfig::load(), {QStringLiteral("127.0.0.1"), db.name()}, testenv::connString(db.name()));
+    createWindows(client);
+    client.terminate = [] {};
+    client.loginWindow->passwordBox->setText(SiteConfig::load().accessCode);
+    client.loginWindow->logIn();
+    if (!QTest::qWaitFor([&] { return client.changeFeed->isListening(); }, 10000)) {
+        std::fprintf(stderr, "live lists: the feed does not listen\n");
+        return;
+    }
+    auto *window = client.ctx.registry.window<StockWindow>();
+    Dataset &stock = client.dataModule->stock;
+    stock.open();
+    window->show();
+    QTest::qWait(200);
+    const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=sys password=%3")
+                                .arg(testenv::port()).arg(db.name(), testenv::sysPassword()).toUtf8();
+    PGconn *listener = PQconnectdb(info.constData());
+    PQclear(PQexec(listener, "LISTEN plenor_changes"));
+    const QByteArray stockSql = stock.sql().toUtf8();
+    const int item = stock.fieldIndex(QStringLiteral("id_ii"));
+    auto shows = [&](int id) {
+        for (int r = 0; r < stock.recordCount(); ++r)
+            if (stock.value(r, item).toInt() == id)
+                return true;
+        return false;
+    };
+    auto insert = [&](int id) {
+        PQclear(PQexec(writer, QStringLiteral("insert into stk_stocks.stock(id_stock, id_ii, count, price, reserve) values "
+                                              "(7, %1, 1, 1, 0)").arg(id).toUtf8().constData()));
+    };
+    std::vector<double> ours, floor;
+    for (int run = 0; run < 2 * kRuns - 1; ++run) {
+        QTest::qWait(2 * LiveLists::kFoldMs + 500);  // each commit its own read, none folded or paused
+        const int mine = 3000 + run, bare = 4000 + run;
+        ours.push_back(timeMs([&] {
+            insert(mine);
+            QEventLoop wait;
+            QObject::connect(client.liveLists, &LiveLists::reread, &wait, [&] {
+                if (shows(mine))
+                    wait.quit();
+            });
+            QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+            wait.exec();
+            window->stockGrid->viewport()->repaint();
+        }));
+        floor.push_back(timeMs([&] {
+            insert(bare);
+            bool told = false;
+            while (!told) {
+                fd_set in;
+                FD_ZERO(&in);
+                FD_SET(PQsocket(listener), &in);
+                select(PQsocket(listener) + 1, &in, nullptr, nullptr, nullptr);
+                PQconsumeInput(listener);
+                while (PGnotify *n = PQnotifies(listener)) {
+                    told = true;
+                    PQfreemem(n);
+                }
+            }
+            PGresult *res = PQexec(listener, stockSql.constData());
+            size_t touched = 0;
+            for (int r = 0; r < PQntuples(res); ++r)
+                for (int c = 0; c < PQnfields(res); ++c)
+                    touched += size_t(PQgetlength(res, r, c));
+            PQclear(res);
+        }));
+        // the client reads the bare row too: that read is over before the next commit's fold
+        if (!QTest::qWaitFor([&] { return shows(bare); }, 5000))
+            std::fprintf(stderr, "live lists: the bare row %d is not shown\n", bare);
+    }
+    PQfinish(listener);
+    std::vector<double> reads;
+    for (int run = 0; run < kRuns; ++run)
+        reads.push_back(timeMs([&] {
+            stock.close();
+            stock.open();
+        }));
+    std::fprintf(stderr, "live lists: %d stock rows shown (opening them: %.1f ms); worst %.1f ms\n", stock.recordCount(),
+                 median(reads), *std::max_element(ours.begin(), ours.end()));
+    printBench("notify_to_repaint", median(ours), median(floor));
+
+    // idle: the statistics settled first (an idle server process reports within 10 s)
+    const QList<int> pids = {client.dataModule->backendPid(), client.changeFeed->backendPid()};
+    QTest::qWait(12000);
+    const Activity before = activity(db.name(), pids);
+    QTest::qWait(60000);
+    const Activity after = activity(db.name(), pids);
+    std::fprintf(stderr, "idle minute: the database's transactions %lld (its other sessions and autovacuum included); "
+                         "last statements: %s\n",
+                 after.transactions - before.transactions, qPrintable(after.started.join(QStringLiteral(" | "))));
+    printBench("idle_minute_statements", changedStarts(before, after), 0);
+    // the instrument sees statements: without the feed the stamp timer reads every 30 s
+    client.changeFeed->stop();
+    const Activity stopped = activity(db.name(), pids);
+    QTest::qWait(31000);
+    std::fprintf(stderr, "idle, the feed stopped (the stamp timer as before): %d of 2 connections sent statements in 31 s\n",
+                 changedStarts(stopped, activity(db.name(), pids)));
+    window->hide();
+    stock.close();
+    installShell(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);  // the report layout measures its texts
+    QApplication app(argc, argv);  // the report layout measures its texts; the live lists' client has windows
     setClientLocale();
     TestDb db(TestDb::demo());
     DataModule &dm = db.dm();
@@ -356,7 +514,32 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "planning list: %d lines\n", plan.recordCount());
         printBench("planning_open_vs_libpq", median(ours), median(floor));
+
+        // read again as a live list reads itself (the current row kept by its id) beside opening it
+        ours.clear();
+        floor.clear();
+        auto reread = [&] {
+            plan.setCurrentRow(plan.recordCount() / 2);
+            ours.push_back(timeMs([&] { plan.refresh(); }));
+        };
+        auto reopen = [&] {
+            floor.push_back(timeMs([&] {
+                plan.close();
+                plan.open();
+            }));
+        };
+        for (int run = 0; run < 2 * kRuns - 1; ++run) {  // each first half the time
+            if (run % 2) {
+                reopen();
+                reread();
+            } else {
+                reread();
+                reopen();
+            }
+        }
+        printBench("reread_vs_open", median(ours), median(floor));
     }
+    liveLists(db, pg);
     // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
     // on their first task (record, timesheet booking, progress, write-off), beside the same
     // statements bare. The month's records carry no hours: over a hundred of them share each

@@ -52,10 +52,10 @@ OrderEditor::OrderEditor(AppContext &ctx, QWidget *parent)
     auto *personRow = pickerRow(executorBox, executorButton);
     personRow->setContentsMargins(0, 0, 0, 0);
     person->setLayout(personRow);
-    addRow(QStringLiteral("Контрагент:"), jp);
-    addRow(QStringLiteral("Исполнитель:"), person);
-    addRow(QStringLiteral("Дата пр-ва:"), productionDateEdit);
-    addRow(QStringLiteral("Дата отгрузки:"), shippingDateEdit);
+    addFieldRow(QStringLiteral("Контрагент:"), jp);
+    addFieldRow(QStringLiteral("Исполнитель:"), person);
+    addFieldRow(QStringLiteral("Дата пр-ва:"), productionDateEdit);
+    addFieldRow(QStringLiteral("Дата отгрузки:"), shippingDateEdit);
     on(customerButton, &QPushButton::clicked, [this] { chooseCustomer(); });
     on(executorButton, &QPushButton::clicked, [this] { chooseExecutor(); });
     finishSetup();
@@ -298,7 +298,7 @@ OrderLineEditor::OrderLineEditor(AppContext &ctx, OrderLinesWindow *lines, QWidg
     cnt->addWidget(unitLabel);
     form->addRow(QStringLiteral("Количество:"), cnt);
     paintBox = new TableLookup(ctx.dm, QStringLiteral("cmn_inventory_items.inventory_items"), this, QStringLiteral("marka"),
-                              QStringLiteral("id_type = 3"));
+                               QStringLiteral("id_type = 3"));
     form->addRow(QStringLiteral("RAL:"), paintBox);
     priceBox = new NumEdit(this, true);
     priceBox->setField(QStringLiteral("Цена"), sql::tMoney);

@@ -106,7 +106,7 @@ public:
     const char *editedTable() const override { return "mnf_app.app_spec"; }
     bool changesRows() const override { return false; }
     qint64 editedRowId() const override { return 0; }
-    void saveClick() override { save(); }
+    void saveRow() override { save(); }
 
 protected:
     void done(int r) override;

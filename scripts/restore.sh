@@ -5,9 +5,10 @@
 # with --replace, and is then saved with backup.sh first. The backup is restored into a new
 # database beside it, which takes the name only when the whole backup is in, so a failure leaves
 # the existing database as it was. The roles of the site configuration are made
-# (scripts/dbinit.sh --roles) and the access groups' grants applied anew (schema/60_grants.sql),
-# so a backup restores on another machine too; a backup from before the stock ledger gets it
-# (schema/57_ledger.sql: an opening movement for each balance). Close the workstations first: a database in use
+# (scripts/dbinit.sh --roles), the change announcements added where missing (schema/58_notify.sql)
+# and the access groups' grants applied anew (schema/60_grants.sql), so a backup restores on
+# another machine too; a backup from before the stock ledger gets it (schema/57_ledger.sql: an
+# opening movement for each balance). Close the workstations first: a database in use
 # is not replaced. Before the existing database is saved it is closed to the logins' new
 # connections (the superuser's scripts still reach it), so nothing written after its last backup
 # is lost with it; refused, or failing, it is opened again as it was.
@@ -60,6 +61,8 @@ pg_restore -h "$dir" -p "$port" -U postgres --role=sys --no-owner --no-privilege
   --single-transaction -d "$new" "$file"
 # a backup made before the stock ledger gets it, with opening movements for its balances
 admin -d "$new" -c "SET ROLE sys" -f "$root/schema/57_ledger.sql" >/dev/null
+# a backup of a database older than its change announcements gets them
+admin -d "$new" -c "SET ROLE sys" -f "$root/schema/58_notify.sql" >/dev/null
 admin -d "$new" -c "SET ROLE sys" -f "$root/schema/60_grants.sql" >/dev/null
 # the schema the backed-up database was made from (scripts/dbinit.sh compares it)
 made_from=$(pg_restore --create --schema-only -f - "$file" | sed -n "s/^COMMENT ON DATABASE [^ ]* IS '\(.*\)';\$/\1/p")

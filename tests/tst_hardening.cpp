@@ -51,7 +51,7 @@ class TestHardening : public QObject {
         db.reset();
         db = std::make_unique<TestDb>(tpl);
         main = std::make_unique<MainWindow>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
-                                        testenv::connString(db->name()));
+                                            testenv::connString(db->name()));
         createWindows(*main);
         main->terminate = [] {};
         dm().setLockTimeout(400);

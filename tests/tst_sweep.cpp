@@ -55,7 +55,7 @@ class TestSweep : public QObject {
         db.reset();
         db = std::make_unique<TestDb>(TestDb::demo());
         main = std::make_unique<MainWindow>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
-                                        testenv::connString(db->name()));
+                                            testenv::connString(db->name()));
         createWindows(*main);
         main->terminate = [] {};
     }

@@ -108,12 +108,12 @@ ReceiptOrderEditor::ReceiptOrderEditor(AppContext &ctx, QWidget *parent)
     documentBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,30}")), documentBox));
     contractorBox = new TableLookup(ctx.dm, QStringLiteral("cmn_contractor.jur_person"), this, QStringLiteral("s_full_caption"));
     warehouseBox = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
-                                    QStringLiteral("type = 2"));
-    addRow(QStringLiteral("Номер:"), numberBox);
-    addRow(QStringLiteral("Дата:"), dateEdit);
-    addRow(QStringLiteral("Сопроводит. док-т:"), documentBox);
-    addRow(QStringLiteral("Контрагент:"), contractorBox);
-    addRow(QStringLiteral("Склад:"), warehouseBox);
+                                   QStringLiteral("type = 2"));
+    addFieldRow(QStringLiteral("Номер:"), numberBox);
+    addFieldRow(QStringLiteral("Дата:"), dateEdit);
+    addFieldRow(QStringLiteral("Сопроводит. док-т:"), documentBox);
+    addFieldRow(QStringLiteral("Контрагент:"), contractorBox);
+    addFieldRow(QStringLiteral("Склад:"), warehouseBox);
     finishSetup();
 }
 

@@ -99,7 +99,7 @@ public:
     void openMovements();
 
     Dataset &listedRows() override { return *spec_in; }
-    void changeClick() override { changeLine(); }
+    void changeCurrentRow() override { changeLine(); }
 
 protected:
     void done(int r) override;
@@ -130,7 +130,7 @@ public:
     const char *editedTable() const override { return "stk_stocks.spec_in"; }
     bool changesRows() const override { return true; }
     qint64 editedRowId() const override { return mode == 1 ? 0 : line_id; }
-    void saveClick() override { save(); }
+    void saveRow() override { save(); }
 
 private:
     AppContext &m_ctx;

@@ -18,8 +18,8 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
     auto *lines = new ReceiptLinesWindow(ctx, main);
     orders->linesWindow = lines;
     auto *requests = new PurchaseRequestsWindow(ctx, main);
-    auto *take = new PurchaseLinePicker(ctx, main);
-    lines->purchaseLinePicker = take;
+    auto *purchaseLinePicker = new PurchaseLinePicker(ctx, main);
+    lines->purchaseLinePicker = purchaseLinePicker;
     auto *goods = new FinishedGoodsWindow(ctx, main);
     auto *goodsOrders = new GoodsReceiptOrdersWindow(ctx, main);
     auto *movements = new StockMovementsWindow(ctx, main);
@@ -27,7 +27,7 @@ void registerWindows(AppContext &ctx, MenuHost &menu)
     goods->movementsWindow = movements;
     lines->movementsWindow = movements;
     for (Form *w : std::initializer_list<Form *>{stock, orders, orders->orderEditor, lines, lines->lineEditor, requests,
-                                                requests->requestEditor, requests->linesWindow, requests->linesWindow->lineEditor, take,
+                                                requests->requestEditor, requests->linesWindow, requests->linesWindow->lineEditor, purchaseLinePicker,
                                                 goods, goodsOrders, goodsOrders->orderEditor, goodsOrders->linesWindow,
                                                 movements})
         ctx.registry.addWindow(w);
