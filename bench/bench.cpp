@@ -2,15 +2,25 @@
 // memory held beside libpq reading the same SQL; a filter keystroke and a first title-click sort
 // beside the same work in bare Qt/STL. An acceptance into stock, a reservation and a launch of an
 // order line beside their final statements sent bare; the planning list on 10,000 open lines
-// beside libpq reading it; 100 finished lines received beside their statements sent bare. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or KiB;
-// medians of interleaved runs). Then, on a database of their own with about 100,000 rows in
-// every list: the stock, receipt orders, production orders, planning, journal and timesheet
-// lists as their windows open them beside libpq reading the same statements, and eight
-// workstations at once accepting, reserving and saving shift records ("BENCH contention_<action>
-// <actions/s, 8 workers> <actions/s, 1 worker> <ratio>" with the latencies and failures beside).
-// "plenor-bench lists" or "plenor-bench contention" runs only those.
+// beside libpq reading it, and read again as a live list does beside opening it; 100 finished lines
+// received beside their statements sent bare; an acceptance with the stock ledger beside one
+// without it, and the movements window's list of 100,000 movements beside libpq; a commit on
+// another connection until the client's shown list has the row and is painted (goal: 1 s), beside
+// a bare libpq listener reading the list; the client idle for a minute (statements its connections
+// started: 0). Prints "BENCH <name> <ours> <floor> <ratio>" (ms, KiB or a count; medians of
+// interleaved runs). Then, on a database of their own with about 100,000 rows in every list: the
+// stock, receipt orders, production orders, planning, journal and timesheet lists as their windows
+// open them beside libpq reading the same statements, and eight workstations at once accepting,
+// reserving and saving shift records ("BENCH contention_<action> <actions/s, 8 workers> <actions/s,
+// 1 worker> <ratio>" with the latencies and failures beside). "plenor-bench lists" or
+// "plenor-bench contention" runs only those.
 #include "core/datamodule.h"
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
+#include "core/changefeed.h"
+#include "ui/livelists.h"
+#include "warehouse/receipts.h"
 #include "orders/orderflow.h"
 #include "orders/planning.h"
 #include "shopfloor/shiftwork.h"
@@ -19,16 +29,21 @@
 #include "ui/shell.h"
 #include "ui/xlsx.h"
 #include "warehouse/goodsreceipt.h"
+#include "warehouse/movements.h"
 #include "warehouse/stockmoves.h"
 #include "core/errors.h"
 #include "listfixture.h"
 #include "testdb.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QLineEdit>
+#include <sys/select.h>
 #include <xlsxwriter.h>
 #include <libpq-fe.h>
 #include <algorithm>
@@ -85,6 +100,152 @@ public:
     int showModal(QDialog *) override { return 0; }
     bool openDocument(const QString &) override { return true; }
 };
+
+// The statement last started on each of the server processes, read from another database (the
+// statistics of this one stay untouched); the database's transactions so far.
+struct Activity {
+    QStringList started;
+    long long transactions = 0;
+};
+
+Activity activity(const QString &database, const QList<int> &pids)
+{
+    Activity a;
+    const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=sys password=%2")
+                                .arg(testenv::port()).arg(testenv::sysPassword()).toUtf8();
+    PGconn *c = PQconnectdb(info.constData());
+    for (int pid : pids) {
+        PGresult *r = PQexec(c, QStringLiteral("select coalesce(query_start::text, '') || ' ' || coalesce(query, '') from "
+                                               "pg_stat_activity where pid = %1").arg(pid).toUtf8().constData());
+        a.started << (PQntuples(r) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QStringLiteral("gone"));
+        PQclear(r);
+    }
+    PGresult *r = PQexec(c, QStringLiteral("select xact_commit + xact_rollback from pg_stat_database where datname = '%1'")
+                                .arg(database).toUtf8().constData());
+    a.transactions = PQntuples(r) ? std::atoll(PQgetvalue(r, 0, 0)) : -1;
+    PQclear(r);
+    PQfinish(c);
+    return a;
+}
+
+int changedStarts(const Activity &before, const Activity &after)
+{
+    int n = 0;
+    for (int i = 0; i < before.started.size(); ++i)
+        n += before.started[i] != after.started[i];
+    return n;
+}
+
+// A client logged in with the stock window shown. Another connection commits a stock row: the
+// time until the client's list has the row and the grid is painted (goal: within a second),
+// beside a bare libpq listener told of the commit reading the same list. Then the client idle
+// for a minute: how many of its two connections (the data module's and the feed's) started a
+// statement, read from the server's statistics.
+void liveLists(TestDb &db, PGconn *writer)
+{
+    QuietShell quiet;  // the login's modal showing of the main window returns at once
+    installShell(&quiet);
+    MainWindow client(SiteConfig::load(), {QStringLiteral("127.0.0.1"), db.name()}, testenv::connString(db.name()));
+    createWindows(client);
+    client.terminate = [] {};
+    client.loginWindow->passwordBox->setText(SiteConfig::load().accessCode);
+    client.loginWindow->logIn();
+    if (!QTest::qWaitFor([&] { return client.changeFeed->isListening(); }, 10000)) {
+        std::fprintf(stderr, "live lists: the feed does not listen\n");
+        return;
+    }
+    auto *window = client.ctx.registry.window<StockWindow>();
+    Dataset &stock = client.dataModule->stock;
+    stock.open();
+    window->show();
+    QTest::qWait(200);
+    const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=sys password=%3")
+                                .arg(testenv::port()).arg(db.name(), testenv::sysPassword()).toUtf8();
+    PGconn *listener = PQconnectdb(info.constData());
+    PQclear(PQexec(listener, "LISTEN plenor_changes"));
+    const QByteArray stockSql = stock.sql().toUtf8();
+    const int item = stock.fieldIndex(QStringLiteral("id_ii"));
+    auto shows = [&](int id) {
+        for (int r = 0; r < stock.recordCount(); ++r)
+            if (stock.value(r, item).toInt() == id)
+                return true;
+        return false;
+    };
+    auto insert = [&](int id) {
+        PQclear(PQexec(writer, QStringLiteral("insert into stk_stocks.stock(id_stock, id_ii, count, price, reserve) values "
+                                              "(7, %1, 1, 1, 0)").arg(id).toUtf8().constData()));
+    };
+    std::vector<double> ours, floor;
+    for (int run = 0; run < 2 * kRuns - 1; ++run) {
+        QTest::qWait(2 * LiveLists::kFoldMs + 500);  // each commit its own read, none folded or paused
+        const int mine = 3000 + run, bare = 4000 + run;
+        ours.push_back(timeMs([&] {
+            insert(mine);
+            QEventLoop wait;
+            QObject::connect(client.liveLists, &LiveLists::reread, &wait, [&] {
+                if (shows(mine))
+                    wait.quit();
+            });
+            QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+            wait.exec();
+            window->stockGrid->viewport()->repaint();
+        }));
+        floor.push_back(timeMs([&] {
+            insert(bare);
+            bool told = false;
+            while (!told) {
+                fd_set in;
+                FD_ZERO(&in);
+                FD_SET(PQsocket(listener), &in);
+                select(PQsocket(listener) + 1, &in, nullptr, nullptr, nullptr);
+                PQconsumeInput(listener);
+                while (PGnotify *n = PQnotifies(listener)) {
+                    told = true;
+                    PQfreemem(n);
+                }
+            }
+            PGresult *res = PQexec(listener, stockSql.constData());
+            size_t touched = 0;
+            for (int r = 0; r < PQntuples(res); ++r)
+                for (int c = 0; c < PQnfields(res); ++c)
+                    touched += size_t(PQgetlength(res, r, c));
+            PQclear(res);
+        }));
+        // the client reads the bare row too: that read is over before the next commit's fold
+        if (!QTest::qWaitFor([&] { return shows(bare); }, 5000))
+            std::fprintf(stderr, "live lists: the bare row %d is not shown\n", bare);
+    }
+    PQfinish(listener);
+    std::vector<double> reads;
+    for (int run = 0; run < kRuns; ++run)
+        reads.push_back(timeMs([&] {
+            stock.close();
+            stock.open();
+        }));
+    std::fprintf(stderr, "live lists: %d stock rows shown (opening them: %.1f ms); worst %.1f ms\n", stock.recordCount(),
+                 median(reads), *std::max_element(ours.begin(), ours.end()));
+    printBench("notify_to_repaint", median(ours), median(floor));
+
+    // idle: the statistics settled first (an idle server process reports within 10 s)
+    const QList<int> pids = {client.dataModule->backendPid(), client.changeFeed->backendPid()};
+    QTest::qWait(12000);
+    const Activity before = activity(db.name(), pids);
+    QTest::qWait(60000);
+    const Activity after = activity(db.name(), pids);
+    std::fprintf(stderr, "idle minute: the database's transactions %lld (its other sessions and autovacuum included); "
+                         "last statements: %s\n",
+                 after.transactions - before.transactions, qPrintable(after.started.join(QStringLiteral(" | "))));
+    printBench("idle_minute_statements", changedStarts(before, after), 0);
+    // the instrument sees statements: without the feed the stamp timer reads every 30 s
+    client.changeFeed->stop();
+    const Activity stopped = activity(db.name(), pids);
+    QTest::qWait(31000);
+    std::fprintf(stderr, "idle, the feed stopped (the stamp timer as before): %d of 2 connections sent statements in 31 s\n",
+                 changedStarts(stopped, activity(db.name(), pids)));
+    window->hide();
+    stock.close();
+    installShell(nullptr);
+}
 
 }  // namespace
 
@@ -183,10 +344,10 @@ void benchLists(TestDb &db)
                   QStringLiteral("d_date DESC, s_person_caption ASC"));
     benchListOpen("open_planning_100k_vs_libpq", dm, pg, {{PlanningWindow::listSql(), {}}}, QString());
     const QVariantMap day{{QStringLiteral("data"), QDate(2026, 12, 15)}, {QStringLiteral("OK"), QStringLiteral("ta")}};
-    benchListOpen("open_journal_vs_libpq", dm, pg, {{dm.Smena1.sql(), day}}, QString());
+    benchListOpen("open_journal_vs_libpq", dm, pg, {{dm.firstShiftRecords.sql(), day}}, QString());
     const QVariantMap month{{QStringLiteral("mnth"), 12}, {QStringLiteral("yea"), 2026}};
     benchListOpen("open_timesheet_vs_libpq", dm, pg,
-                  {{dm.H_Tabel_1.sql(), month}, {dm.H_Tabel_2.sql(), month}, {dm.H_Tabel_3.sql(), month}}, QString());
+                  {{dm.firstShiftHours.sql(), month}, {dm.secondShiftHours.sql(), month}, {dm.thirdShiftHours.sql(), month}}, QString());
     PQfinish(pg);
 }
 
@@ -367,7 +528,7 @@ void benchContentions(TestDb &db)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);  // the report layout measures its texts
+    QApplication app(argc, argv);  // the report layout measures its texts; the live lists' client has windows
     setClientLocale();
     // "lists", "contention": only those, on a database of their own
     const QStringList only = app.arguments().mid(1);
@@ -531,8 +692,11 @@ int main(int argc, char **argv)
                 "select si.id_gds, si.cnt_gds, si.price, so.id_department from stk_stocks.spec_in si join "
                 "stk_stocks.stock_in so on so.id = si.id_stock_in where si.id=" + line + " for share of so",
                 "update stk_stocks.spec_in set accept=true where id=" + line + " and accept=false",
-                "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                "select id from cmn_inventory_items.inventory_items where id=" + item + " for no key update",
                 "select coalesce(max(price), 0), coalesce(sum(count), 0) from stk_stocks.stock where id_ii=" + item,
+                "select set_config('plenor.stock_cause', 'acceptance', true), set_config('plenor.stock_receipt', '900', "
+                "true), set_config('plenor.stock_receipt_line', '" + line + "', true), set_config('plenor.stock_order', '', "
+                "true), set_config('plenor.stock_order_line', '', true), set_config('plenor.stock_shift_record', '', true)",
                 "with balance as (insert into stk_stocks.stock (id_stock, id_ii, count, price) values (900, " + item
                     + ", 30, 6.5) on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + "
                       "excluded.count, price = excluded.price returning id), others as (update stk_stocks.stock set "
@@ -591,6 +755,10 @@ int main(int argc, char **argv)
                       + " and coalesce(pt.id_gds, 0) = " + source,
                   "select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (" + source + ", "
                       + source + ") order by id for update",
+                  "select set_config('plenor.stock_cause', 'reservation', true), set_config('plenor.stock_receipt', '', "
+                  "true), set_config('plenor.stock_receipt_line', '', true), set_config('plenor.stock_order', '" + line
+                      + "', true), set_config('plenor.stock_order_line', '" + line + "', true), "
+                  "set_config('plenor.stock_shift_record', '', true)",
                   "with issue as (INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, "
                   "d_datetime, accept, id_app_doc, id_app_spec) VALUES(" + source + ", 0, 901, 6, 5, now()::t_datetime, "
                   "false, " + line + ", " + line + ") returning id) UPDATE stk_stocks.stock SET reserve=reserve+6 WHERE "
@@ -649,7 +817,32 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "planning list: %d lines\n", plan.recordCount());
         printBench("planning_open_vs_libpq", median(ours), median(floor));
+
+        // read again as a live list reads itself (the current row kept by its id) beside opening it
+        ours.clear();
+        floor.clear();
+        auto reread = [&] {
+            plan.setCurrentRow(plan.recordCount() / 2);
+            ours.push_back(timeMs([&] { plan.refresh(); }));
+        };
+        auto reopen = [&] {
+            floor.push_back(timeMs([&] {
+                plan.close();
+                plan.open();
+            }));
+        };
+        for (int run = 0; run < 2 * kRuns - 1; ++run) {  // each first half the time
+            if (run % 2) {
+                reopen();
+                reread();
+            } else {
+                reread();
+                reopen();
+            }
+        }
+        printBench("reread_vs_open", median(ours), median(floor));
     }
+    liveLists(db, pg);
     // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
     // on their first task (record, timesheet booking, progress, write-off), beside the same
     // statements bare. The month's records carry no hours, so the day's booking stays within 24.
@@ -701,6 +894,10 @@ int main(int argc, char **argv)
                   "select s.id, s.id_stock, s.id_ii, s.count, s.reserve from stk_stocks.stock s where (s.id_stock, s.id_ii) in "
                   "(select so.id_stock_out, so.id_gds from stk_stocks.spec_out so where so.id_app_spec=" + line
                       + " and so.accept) order by s.id for update of s",
+                  "select set_config('plenor.stock_cause', 'writeoff', true), set_config('plenor.stock_receipt', '', "
+                  "true), set_config('plenor.stock_receipt_line', '', true), set_config('plenor.stock_order', '1', true), "
+                  "set_config('plenor.stock_order_line', '" + line + "', true), set_config('plenor.stock_shift_record', "
+                  "'1', true)",
                   "with issued as (UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+2 WHERE id=" + out
                       + " returning id) UPDATE stk_stocks.stock SET reserve=reserve-2, count=count-2 WHERE id_ii=" + item
                       + " and id_stock=901",
@@ -746,16 +943,21 @@ int main(int argc, char **argv)
                       "select id_department from stk_stocks.stock_in where id=902 for share",
                       "update mnf_app.app_spec set accept_stock=2, id_stock_in=902 where id=" + line
                           + " and accept_stock=1 and state=3 returning id_ii, done, job_price, gds_price, (job_price + "
-                            "gds_price)::t_money",
-                      "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                            "gds_price)::t_money, id_app_doc",
+                      "select id from cmn_inventory_items.inventory_items where id=" + item + " for no key update",
                       "select c + 3, (p*c + 150) / nullif(c + 3, 0), (jp*c + 50) / nullif(c + 3, 0), (gp*c + 100) / "
                       "nullif(c + 3, 0) from (select coalesce(max(price), 0) p, coalesce(max(job_price), 0) jp, "
                       "coalesce(max(gds_price), 0) gp, coalesce(sum(count), 0) c from stk_stocks.stock where id_ii=" + item + ") s",
                       "INSERT INTO stk_stocks.spec_in(id_gds, id_stock_in, id_msm, cnt_gds, price, id_app_spec, accept) VALUES("
-                          + item + ", 902, 4, 3, 150, " + line + ", true)",
+                          + item + ", 902, 4, 3, 150, " + line + ", true) returning id",
+                      "select set_config('plenor.stock_cause', 'goods_receipt', true), set_config('plenor.stock_receipt', "
+                      "'902', true), set_config('plenor.stock_receipt_line', '1', true), set_config('plenor.stock_order', "
+                      "'902', true), set_config('plenor.stock_order_line', '" + line + "', true), "
+                      "set_config('plenor.stock_shift_record', '', true)",
                       "insert into stk_stocks.stock (id_stock, id_ii, count, price, job_price, gds_price) values (902, " + item
                           + ", 3, 81.25, 31.25, 50) on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count "
-                            "+ excluded.count",
+                            "+ excluded.count, price = excluded.price, job_price = excluded.job_price, gds_price = "
+                            "excluded.gds_price",
                       "UPDATE stk_stocks.stock SET price=81.25, job_price=31.25, gds_price=50 WHERE id_ii=" + item,
                       "UPDATE cmn_inventory_items.inventory_items set cost_price = 81.25 WHERE id=" + item,
                       "UPDATE accounts_dep.smena SET ok='ok' where id_doc_item=" + line,
@@ -766,6 +968,67 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "goods receipt: %d lines received\n",
                  db.scalar(QStringLiteral("select count(*) from mnf_app.app_spec where id > 700000 and accept_stock=2")).toInt());
     printBench("goods_receipt_100_vs_libpq", median(ours), median(floor));
+
+    // What the stock ledger adds to an action: one acceptance (a line of an item the acceptance
+    // bench above stocked) with the server writing its movements, beside the same acceptance with
+    // the ledger's triggers switched off (the cause is told either way): at most 1.15. An
+    // acceptance is a millisecond or two: 150 of each, the median, in blocks of 25 that take
+    // turns, so a busy moment of the machine falls on both alike and switching the triggers
+    // (which makes the next statements read the table's definition again) is rare.
+    const int kLedgerBlock = 25, kLedgerBlocks = 6;
+    db.exec(QStringLiteral(
+        "insert into stk_stocks.spec_in(id, id_stock_in, id_gds, id_msm, cnt_gds, price) select 910000 + r, 900, id, 1, 30, 7 "
+        "from (select id, row_number() over (order by id) r from (select s.id_ii::integer id from stk_stocks.stock s where "
+        "s.id_stock = 900 order by s.id_ii offset 5000 limit %1) x) y; analyze stk_stocks.spec_in")
+                .arg(2 * kLedgerBlock * kLedgerBlocks));
+    ours.clear();
+    floor.clear();
+    for (int block = 0; block < 2 * kLedgerBlocks; ++block) {
+        const bool ledger = block % 2 == 0;
+        if (block > 0)
+            db.exec(ledger ? QStringLiteral("alter table stk_stocks.stock enable trigger user")
+                           : QStringLiteral("alter table stk_stocks.stock disable trigger user"));
+        for (int i = 0; i < kLedgerBlock; ++i) {
+            const qint64 line = 910001 + qint64(block) * kLedgerBlock + i;
+            (ledger ? ours : floor).push_back(timeMs([&] { stockmoves::acceptLine(dm, line); }));
+        }
+    }
+    db.exec(QStringLiteral("alter table stk_stocks.stock enable trigger user"));
+    printBench("accept_with_ledger_vs_without", median(ours), median(floor));
+
+    // "Движение ТМЦ" of an item with 100,000 movements in the month (documents of every kind),
+    // its list read as the window opens it, beside libpq reading the same SQL: within 2×.
+    db.exec(QStringLiteral(
+        "insert into stk_stocks.movement(d_datetime, id_stock, id_ii, f_count, f_reserve, price, count_after, reserve_after, "
+        "n_cause, id_stock_in, id_spec_in, id_app_doc, id_app_spec, id_smena) select timestamp '2026-12-01' + i * interval "
+        "'20 second', 900, 13, 1, i % 2, 5, i, i / 2, 2 + i % 7, case when i % 3 = 0 then 1 end, case when i % 3 = 0 then 1 "
+        "end, case when i % 3 > 0 then 1 end, case when i % 3 > 0 then 1 end, case when i % 3 = 2 then 1 end "
+        "from generate_series(1, 100000) i; analyze stk_stocks.movement"));
+    {
+        Dataset moves(&dm, QStringLiteral("bench_movements"), StockMovementsWindow::placeSql());
+        const QVariantMap params{{QStringLiteral("id_stock"), 900}, {QStringLiteral("id_ii"), 13},
+                                 {QStringLiteral("d_from"), QDate(2026, 12, 1)}, {QStringLiteral("d_to"), QDate(2027, 1, 1)}};
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            moves.setParam(it.key(), it.value());
+        const QByteArray movesSql = sql::Template(StockMovementsWindow::placeSql()).bind(params).text().toUtf8();
+        PQclear(PQexec(pg, "SET datestyle = 'ISO, DMY'"));  // as every connection of the client reads dates
+        ours.clear();
+        floor.clear();
+        for (int run = 0; run < 9; ++run) {
+            moves.close();
+            ours.push_back(timeMs([&] { moves.open(); }));
+            floor.push_back(timeMs([&] {
+                PGresult *res = PQexec(pg, movesSql.constData());
+                const int rows = PQntuples(res), cols = PQnfields(res);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c)
+                        touched += size_t(PQgetlength(res, r, c));
+                PQclear(res);
+            }));
+        }
+        std::fprintf(stderr, "movements: %d rows\n", moves.recordCount());
+        printBench("movement_open_vs_libpq", median(ours), median(floor));
+    }
 
     // A workbook of 100,000 report rows (text, text, text, number, number, as the product export
     // writes them) through our writer, beside libxlsxwriter writing the same cells bare.

@@ -29,15 +29,15 @@ ItemEditor::ItemEditor(AppContext &ctx, QWidget *parent)
         {thicknessBox, QStringLiteral("Толщина (мм)")}, {paintUseBox, QStringLiteral("Расход краски")}};
     for (const auto &[box, label] : numbers) {
         box->setField(label, sql::tFloat);
-        addRow(label, box);
+        addFieldRow(label, box);
     }
     kindBox = addLookup(QStringLiteral("Вид номенклатуры"), "id_nom",
-                                   QStringLiteral("cmn_inventory_items.nomenclature"));
+                        QStringLiteral("cmn_inventory_items.nomenclature"));
     // a window opened for adding keeps the type and unit chosen at its previous use
     typeBox = addLookup(QStringLiteral("Тип"), "id_type", QStringLiteral("cmn_inventory_items.ii_type"),
-                                   Need::Required, nullptr, true);
+                        Need::Required, nullptr, true);
     unitBox = addLookup(QStringLiteral("Ед. изм."), "id_msm", QStringLiteral("cmn_msm.msm"), Need::Required, nullptr,
-                       true, QStringLiteral("s_identification"));
+                        true, QStringLiteral("s_identification"));
     finishSetup();
 }
 

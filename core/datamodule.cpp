@@ -1,8 +1,10 @@
 #include "core/datamodule.h"
 
+#include "core/connstrings.h"
 #include "core/dberrors.h"
 #include "core/errors.h"
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -189,22 +191,20 @@ QString DataModule::hTabelSql(int shift)
 DataModule::DataModule(QObject *parent, const QString &connectionName)
     : QObject(parent),
       cmd_all(this, QStringLiteral("cmd_all")),
-      DelSmena(this, QStringLiteral("DelSmena")),
-      H_Tabel_ins(this, QStringLiteral("H_Tabel_ins")),
       Control(this, QStringLiteral("Control"), QString(), this),
       workers(this, QStringLiteral("workers"), L(kWorkersSql), this),
       operation(this, QStringLiteral("operation"), L(kOperationSql), this),
       operation_type(this, QStringLiteral("operation_type"),
                      QStringLiteral("select *, xmin::text row_version from mnf_operation.operation_type order by s_caption"), this),
-      Smena1(this, QStringLiteral("Smena1"), smenaSql(1), this),
-      Smena2(this, QStringLiteral("Smena2"), smenaSql(2), this),
-      Smena3(this, QStringLiteral("Smena3"), smenaSql(3), this),
-      Smena4(this, QStringLiteral("Smena4"), smenaSql(4), this),
+      firstShiftRecords(this, QStringLiteral("Smena1"), smenaSql(1), this),
+      secondShiftRecords(this, QStringLiteral("Smena2"), smenaSql(2), this),
+      thirdShiftRecords(this, QStringLiteral("Smena3"), smenaSql(3), this),
+      overtimeRecords(this, QStringLiteral("Smena4"), smenaSql(4), this),
       w_Report(this, QStringLiteral("w_Report"), L(kWReportSql), this),
       i_Report(this, QStringLiteral("i_Report"), L(kIReportSql), this),
-      H_Tabel_1(this, QStringLiteral("H_Tabel_1"), hTabelSql(1), this),
-      H_Tabel_2(this, QStringLiteral("H_Tabel_2"), hTabelSql(2), this),
-      H_Tabel_3(this, QStringLiteral("H_Tabel_3"), hTabelSql(3), this),
+      firstShiftHours(this, QStringLiteral("H_Tabel_1"), hTabelSql(1), this),
+      secondShiftHours(this, QStringLiteral("H_Tabel_2"), hTabelSql(2), this),
+      thirdShiftHours(this, QStringLiteral("H_Tabel_3"), hTabelSql(3), this),
       department(this, QStringLiteral("department"), L(kDepartmentSql), this),
       inventory_items(this, QStringLiteral("inventory_items"), inventoryItemsSql(), this),
       ver(this, QStringLiteral("ver"), QStringLiteral("select d, t, delim from ver"), this),
@@ -236,13 +236,13 @@ DataModule::~DataModule()
 
 QList<Dataset *> DataModule::sharedDatasets()
 {
-    return {&workers, &operation, &operation_type, &Smena1, &Smena2, &Smena3, &Smena4,
-            &w_Report, &i_Report, &H_Tabel_1, &H_Tabel_2, &H_Tabel_3, &department,
+    return {&workers, &operation, &operation_type, &firstShiftRecords, &secondShiftRecords, &thirdShiftRecords, &overtimeRecords,
+            &w_Report, &i_Report, &firstShiftHours, &secondShiftHours, &thirdShiftHours, &department,
             &inventory_items, &ver, &staffpos, &nomenclature, &role, &proc_tech, &jur_person,
             &stock, &stock_in, &msm, &app_doc, &app_spec, &spec_out, &user};
 }
 
-QSqlDatabase DataModule::ADO_DB() const { return QSqlDatabase::database(m_connName, false); }
+QSqlDatabase DataModule::database() const { return QSqlDatabase::database(m_connName, false); }
 
 bool DataModule::openConnection(const QString &connectionString)
 {
@@ -276,6 +276,15 @@ bool DataModule::openConnection(const QString &connectionString)
         db.close();
         return false;
     }
+    // who this connection is on the server, once per connection
+    if (!q.exec(QStringLiteral("SELECT pg_backend_pid(), current_database()")) || !q.next()) {
+        m_lastConnectError = q.lastError().text();
+        db.close();
+        return false;
+    }
+    m_backendPid = q.value(0).toInt();
+    m_database = q.value(1).toString();
+    q.finish();
     m_lastConnectError.clear();
     m_lost = false;
     m_everConnected = true;
@@ -291,11 +300,11 @@ void DataModule::closeConnection()
     }
 }
 
-bool DataModule::isConnected() const { return !m_lost && ADO_DB().isOpen(); }
+bool DataModule::isConnected() const { return !m_lost && database().isOpen(); }
 
 void DataModule::ensureConnected()
 {
-    if (!m_lost && ADO_DB().isOpen())
+    if (!m_lost && database().isOpen())
         return;
     if (m_connString.isEmpty())
         throw SqlError(QStringLiteral("Подключение к БД отсутствует."), QString(), true);
@@ -326,7 +335,45 @@ QString diagState(SQLSMALLINT type, SQLHANDLE handle)
 
 SQLHANDLE handleOf(const QVariant &v) { return v.isValid() && v.data() ? *static_cast<SQLHANDLE *>(const_cast<void *>(v.constData())) : nullptr; }
 
+// A value of a data source's entry in odbc.ini, as the driver reads it.
+QString dataSourceValue(const QString &dsn, const char *key)
+{
+    char buf[512] = {0};
+    const QByteArray name = dsn.toUtf8();
+    const int n = SQLGetPrivateProfileString(name.constData(), key, "", buf, int(sizeof buf), "odbc.ini");
+    return n > 0 ? QString::fromUtf8(buf, n).trimmed() : QString();
+}
+
 }  // namespace
+
+DataModule::ServerAddress DataModule::serverAddress() const
+{
+    ServerAddress a;
+    a.database = m_database;
+    const QString dsn = connstrings::attribute(m_connString, QStringLiteral("DSN"));
+    auto value = [&](const char *key, const char *inDataSource) {
+        const QString v = connstrings::attribute(m_connString, QString::fromLatin1(key));
+        return v.isEmpty() && !dsn.isEmpty() ? dataSourceValue(dsn, inDataSource) : v;
+    };
+    const QSqlDatabase db = database();
+    if (SQLHDBC dbc = db.isOpen() && db.driver() ? handleOf(db.driver()->handle()) : nullptr) {
+        SQLWCHAR name[512] = {0};
+        SQLSMALLINT bytes = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_SERVER_NAME, name, SQLSMALLINT(sizeof name), &bytes)))
+            a.host = QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
+                                        std::min<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 511));
+    }
+    if (a.host.isEmpty())
+        a.host = value("SERVER", "Servername");
+    bool ok = false;
+    const int port = value("PORT", "Port").toInt(&ok);
+    if (ok && port > 0)
+        a.port = port;
+    a.sslmode = value("SSLmode", "SSLmode").toLower();
+    if (a.database.isEmpty())
+        a.database = value("DATABASE", "Database");
+    return a;
+}
 
 QString DataModule::statementState(const QSqlQuery &q)
 {
@@ -335,7 +382,7 @@ QString DataModule::statementState(const QSqlQuery &q)
 
 QString DataModule::connectionState() const
 {
-    const QSqlDatabase db = ADO_DB();
+    const QSqlDatabase db = database();
     return db.driver() ? diagState(SQL_HANDLE_DBC, handleOf(db.driver()->handle())) : QString();
 }
 
@@ -352,7 +399,7 @@ SqlError DataModule::failure(const QSqlError &err, const QString &sql, const QSt
 void *DataModule::odbcConnection()
 {
     ensureConnected();
-    const QSqlDatabase db = ADO_DB();
+    const QSqlDatabase db = database();
     return db.driver() ? handleOf(db.driver()->handle()) : nullptr;
 }
 
@@ -379,7 +426,7 @@ SqlError DataModule::failure(QString text, const QString &sql, const QString &sq
     text = text.trimmed();
     bool lost = dberrors::classify(sqlState) == dberrors::Kind::ConnectionLost;
     if (!lost) {
-        QSqlQuery probe(ADO_DB());
+        QSqlQuery probe(database());
         lost = !probe.exec(QStringLiteral("SELECT 1"));
         if (lost && probe.lastError().text().contains(QLatin1String("transaction is aborted")))
             lost = false;
@@ -407,7 +454,7 @@ SqlError DataModule::failure(QString text, const QString &sql, const QString &sq
 QSqlQuery DataModule::run(const QString &text)
 {
     ensureConnected();
-    QSqlQuery q(ADO_DB());
+    QSqlQuery q(database());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.exec(text))
@@ -458,19 +505,19 @@ void DataModule::transaction(const std::function<void()> &body)
         ~Depth() { --d; --g_openActions; }
     } depth(m_depth);
     ensureConnected();
-    if (!ADO_DB().transaction())
-        throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"), connectionState());
+    if (!database().transaction())
+        throw failure(database().lastError(), QStringLiteral("BEGIN"), connectionState());
     try {
         body();
     } catch (...) {
         if (!m_lost)
-            ADO_DB().rollback();
+            database().rollback();
         throw;
     }
-    if (!ADO_DB().commit()) {
-        const SqlError e = failure(ADO_DB().lastError(), QStringLiteral("COMMIT"), connectionState(), true);
+    if (!database().commit()) {
+        const SqlError e = failure(database().lastError(), QStringLiteral("COMMIT"), connectionState(), true);
         if (!m_lost)
-            ADO_DB().rollback();
+            database().rollback();
         throw e;
     }
 }
@@ -492,8 +539,8 @@ QString DataModule::SqlDecimal(const QString &text) const { return sql::decimalT
 void DataModule::setLockTimeout(int ms)
 {
     m_lockTimeoutMs = ms;
-    if (ADO_DB().isOpen()) {
-        QSqlQuery q(ADO_DB());
+    if (database().isOpen()) {
+        QSqlQuery q(database());
         q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/stockledger.h"
 #include "core/values.h"
 
 #include <QDate>
@@ -96,13 +97,17 @@ void releaseReserve(DataModule &dm, qint64 line)
         QString qty;
     };
     QList<Booked> booked;
-    QSqlQuery rows = dm.select(sql::Sql("select id_gds, id_stock_res, cnt_gds from stk_stocks.spec_out where id_app_spec=")
-                               << sql::key(line) << " order by id for update");
-    while (rows.next())
+    qint64 order = 0;
+    QSqlQuery rows = dm.select(sql::Sql("select id_gds, id_stock_res, cnt_gds, id_app_doc from stk_stocks.spec_out where "
+                                        "id_app_spec=") << sql::key(line) << " order by id for update");
+    while (rows.next()) {
+        order = values::keyOf(rows.value(3));
         if (values::keyOf(rows.value(1)) != 0)
             booked.append({rows.value(0), rows.value(1), values::exactDecimal(rows.value(2))});
+    }
     dm.select(sql::Sql("select id from stk_stocks.stock where id_ii in (select id_gds from stk_stocks.spec_out where "
                        "id_app_spec=") << sql::key(line) << ") order by id for update");
+    stockledger::tell(dm, stockledger::Cause::Release, {0, 0, order, line});
     for (const Booked &b : booked)
         dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::decimal(b.qty) << " WHERE id_ii="
                    << sql::key(b.item) << " and id_stock=" << sql::key(b.warehouse));
@@ -249,6 +254,7 @@ Reservation reserve(DataModule &dm, qint64 lineId)
                 throw UserError(QStringLiteral("Потребность краски не может быть 0!"));
             if (!hasProcess)
                 throw UserError(QStringLiteral("Техпроцесс не найден!"));
+            stockledger::tell(dm, stockledger::Cause::Reservation, {0, 0, doc, lineId});
             book(dm, stock.value(gds), gds, gdsNeed, doc, lineId);
             if (ral > 0)
                 book(dm, stock.value(ral), ral, ralNeed, doc, lineId);
@@ -351,8 +357,8 @@ qint64 createStockOrder(DataModule &dm, qint64 personId, qint64 userId)
 void chooseWarehouse(DataModule &dm, qint64 issueRowId, qint64 warehouseId)
 {
     dm.transaction([&] {
-        QSqlQuery r = dm.select(sql::Sql("select id_gds, cnt_gds, id_stock_res, accept::int from stk_stocks.spec_out where id=")
-                                << sql::key(issueRowId) << " for update");
+        QSqlQuery r = dm.select(sql::Sql("select id_gds, cnt_gds, id_stock_res, accept::int, id_app_doc, id_app_spec from "
+                                         "stk_stocks.spec_out where id=") << sql::key(issueRowId) << " for update");
         if (!r.next())
             throw ConflictError(QStringLiteral("Строку расхода удалил другой пользователь."));
         if (r.value(3).toInt() == 1)
@@ -361,6 +367,7 @@ void chooseWarehouse(DataModule &dm, qint64 issueRowId, qint64 warehouseId)
         const QString cntText = values::exactDecimal(r.value(1));
         const double cnt = values::number(r.value(1));
         const qint64 booked = values::keyOf(r.value(2));
+        const stockledger::Document doc{0, 0, values::keyOf(r.value(4)), values::keyOf(r.value(5))};
         lockStock(dm, item, item);
         QSqlQuery s = dm.select(sql::Sql("select count - reserve from stk_stocks.stock where id_ii=") << sql::key(item)
                                 << " and id_stock=" << sql::key(warehouseId));
@@ -368,6 +375,8 @@ void chooseWarehouse(DataModule &dm, qint64 issueRowId, qint64 warehouseId)
         if (free + kEps < cnt)
             throw UserError(QStringLiteral("Недостаточно ТМЦ на складе!"));
         if (booked != warehouseId) {
+            // a row booked nowhere (older data) is reserved here for the first time
+            stockledger::tell(dm, booked != 0 ? stockledger::Cause::Move : stockledger::Cause::Reservation, doc);
             if (booked != 0)
                 dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::decimal(cntText)
                            << " WHERE id_ii=" << sql::key(item) << " and id_stock=" << sql::key(booked));
@@ -441,13 +450,14 @@ bool launch(DataModule &dm, qint64 issueRowId)
 void resetWork(DataModule &dm, qint64 lineId)
 {
     dm.transaction([&] {
-        QSqlQuery l = dm.select(sql::Sql("select state, accept_stock from mnf_app.app_spec where id=") << sql::key(lineId)
-                                << " for update");
+        QSqlQuery l = dm.select(sql::Sql("select state, accept_stock, id_app_doc from mnf_app.app_spec where id=")
+                                << sql::key(lineId) << " for update");
         if (!l.next())
             throw ConflictError(QStringLiteral("Строку спецификации удалил другой пользователь."));
         if (l.value(1).toInt() == 2)
             throw UserError(QStringLiteral("Строка уже принята на склад готовой продукции: работы по ней не очищаются."));
         const int state = l.value(0).toInt();
+        const qint64 order = values::keyOf(l.value(2));
         if (state != 2 && state != 3)
             throw UserError(QStringLiteral("Очистить работы можно только у строки, запущенной в работу."));
         // the server keeps accepted records as well; this says it in the planner's words
@@ -460,6 +470,7 @@ void resetWork(DataModule &dm, qint64 lineId)
         // back where it left from, and reserved for the line again
         QSqlQuery out = dm.select(sql::Sql("select id_gds, id_stock_out, cnt_written, price from stk_stocks.spec_out where "
                                            "id_app_spec=") << sql::key(lineId) << " and cnt_written > 0 order by id for update");
+        stockledger::tell(dm, stockledger::Cause::Return, {0, 0, order, lineId});
         while (out.next()) {
             const QString qty = values::exactDecimal(out.value(2));
             dm.execute(sql::Sql("insert into stk_stocks.stock (id_stock, id_ii, count, reserve, price) values (")

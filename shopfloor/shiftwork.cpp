@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/stockledger.h"
 #include "core/values.h"
 
 #include <QHash>
@@ -252,9 +253,12 @@ Saved saveNew(DataModule &dm, const NewRecord &r)
         else
             dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=done+") << sql::decimal(qty) << " WHERE id="
                        << sql::key(r.line));
+        // the stock movements name the record
+        const stockledger::Document doc{0, 0, values::keyOf(l.value(0)), r.line, saved.id};
         if (writesOff || lineDone) {
             WriteOff off(dm, r.line);
             if (writesOff) {  // the route's first task takes the material and the paint
+                stockledger::tell(dm, stockledger::Cause::WriteOff, doc);
                 QStringList lacking;
                 const std::pair<qint64, double> needs[] = {{material, materialNeed}, {paint, paintNeed}};
                 for (const auto &[item, need] : needs)
@@ -266,8 +270,10 @@ Saved saveNew(DataModule &dm, const NewRecord &r)
                                                     "кладовщику о недостаче.")
                                          .arg(lacking.join(QStringLiteral("; ")));
             }
-            if (lineDone)
+            if (lineDone) {
+                stockledger::tell(dm, stockledger::Cause::Release, doc);
                 off.release();
+            }
             off.finish();
         }
         book(dm, r.worker, r.day, r.shift);
