@@ -312,6 +312,7 @@ void DataModule::ensureConnected()
         m_lost = true;
         throw SqlError(QStringLiteral("Подключение к БД отсутствует: %1").arg(m_lastConnectError), QString(), true);
     }
+    emit reconnected();
 }
 
 // A failed statement may mean the server is gone (the driver reports 08S01, while the Qt

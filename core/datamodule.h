@@ -128,6 +128,8 @@ public:
 
 signals:
     void connectionLost(const QString &message);
+    // A statement found the connection lost and opened it again.
+    void reconnected();
 
 private:
     friend class Command;

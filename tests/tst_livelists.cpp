@@ -22,12 +22,14 @@
 #include "warehouse/purchases.h"
 #include "warehouse/receipts.h"
 #include "shopfloor/journal.h"
+#include "shopfloor/timesheet.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -355,6 +357,90 @@ private slots:
         QVERIFY2(!readUnder, "read while the user was busy");
         QVERIFY(readAfter);
         QCOMPARE(reads, 1);
+    }
+
+    // Several lines chosen in the multi-select picker: another connection's change waits and the
+    // lines stay chosen; one line chosen again, the list reads.
+    void severalChosenWait()
+    {
+        start();
+        QSignalSpy feed(main->changeFeed, &ChangeFeed::changed);
+        db->exec(QStringLiteral("insert into stk_purchase.purchase_spec(id_purchase_doc, id_gds, cnt, gds_price, state) "
+                                "values (1, 2, 1, 1, 1), (1, 2, 2, 1, 1)"));
+        QVERIFY(announced(feed, QStringLiteral("stk_purchase.purchase_spec")));
+        feed.clear();
+        PurchaseLinePicker *p = w<PurchaseLinePicker>();
+        bool told = false, readAfter = false;
+        int readUnder = -1, chosen = -1;
+        sh->modals << [&](QDialog *) {
+            Dataset &ds = *p->purchase_spec;
+            QItemSelectionModel *sel = p->linesGrid->selectionModel();
+            for (int r = 0; r < 3; ++r)  // ctrl-clicks
+                sel->select(p->linesGrid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            db->exec(QStringLiteral("update stk_purchase.purchase_spec set cnt = cnt + 1 where state = 1"));
+            told = announced(feed, QStringLiteral("stk_purchase.purchase_spec"));
+            readUnder = rereads(&ds);
+            chosen = int(sel->selectedRows().size());
+            QTest::mouseClick(p->linesGrid->viewport(), Qt::LeftButton, {},
+                              p->linesGrid->visualRect(p->linesGrid->model()->index(0, 0)).center());
+            readAfter = QTest::qWaitFor([&] { return rereads(&ds) == 1; }, 10000);
+            return int(QDialog::Rejected);
+        };
+        p->showModal(main.get());
+        QVERIFY(told);
+        QCOMPARE(readUnder, 0);
+        QCOMPARE(chosen, 3);
+        QVERIFY(readAfter);
+    }
+
+    // A list on a tab not shown keeps its change until its tab is chosen, then reads it.
+    void hiddenTabReadsWhenShown()
+    {
+        start();
+        QSignalSpy feed(main->changeFeed, &ChangeFeed::changed);
+        bool told = false, shown = false;
+        int readHidden = -1, reads = -1;
+        inside<TimesheetWindow>(*sh, [&](TimesheetWindow *t) {
+            t->shiftTabs->setCurrentIndex(0);
+            Dataset &second = *t->secondShiftGrid->dataset();
+            const int before = second.recordCount();
+            db->exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1) values (1, %1, %2, 2, 8)")
+                         .arg(t->month()).arg(t->year()));
+            told = announced(feed, QStringLiteral("accounts_dep.h_tabel"));
+            readHidden = rereads(&second);
+            t->shiftTabs->setCurrentIndex(1);
+            shown = QTest::qWaitFor([&] { return second.recordCount() == before + 1; }, 10000);
+            reads = rereads(&second);
+        });
+        main->entry(QStringLiteral("Производство/Табель по времени"))->trigger();
+        QVERIFY(told);
+        QCOMPARE(readHidden, 0);
+        QVERIFY(shown);
+        QCOMPARE(reads, 1);
+    }
+
+    // The work connection lost: the list's read fails without a word and stays due; the user's
+    // next action connects again and the list shows the change.
+    void failedReadIsTriedAgain()
+    {
+        start();
+        QSignalSpy feed(main->changeFeed, &ChangeFeed::changed);
+        const QString added = QStringLiteral("ООО «Аавангард»");
+        bool told = false, shownLost = true, shown = false;
+        inContractors([&](ContractorsWindow *l) {
+            Dataset &ds = l->dataset();
+            testenv::admin(QStringLiteral("select pg_terminate_backend(%1)").arg(dm().backendPid()));
+            db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption) values ('Аавангард', '%1')")
+                         .arg(added));
+            told = announced(feed, QStringLiteral("cmn_contractor.jur_person"));
+            shownLost = shows(ds, added);
+            QCOMPARE(dm().scalar(sql::Sql("select 1")).toInt(), 1);  // the user's next action
+            shown = QTest::qWaitFor([&] { return shows(ds, added); }, 10000);
+        });
+        QVERIFY(told);
+        QVERIFY(!shownLost);
+        QVERIFY(shown);
+        QVERIFY(sh->messages.isEmpty());
     }
 
     // A burst of commits: the list reads at most once per fold, and shows the last state.

@@ -275,6 +275,11 @@ void DataGrid::followDataset(int row)
     m_syncing = false;
 }
 
+bool DataGrid::midAction() const
+{
+    return state() != NoState || (selectionModel() && selectionModel()->selectedRows().size() > 1);
+}
+
 DataGrid::Place DataGrid::place() const
 {
     return {verticalScrollBar()->value(), horizontalScrollBar()->value(), qMax(0, currentIndex().column())};

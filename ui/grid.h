@@ -77,8 +77,9 @@ public:
     };
     Place place() const;
     void restorePlace(const Place &p);
-    // A cell being edited, a selection being dragged: the user is in the middle of something.
-    bool midAction() const { return state() != NoState; }
+    // A cell being edited, a selection being dragged, several rows chosen (a multi-select
+    // picker): the user is in the middle of something.
+    bool midAction() const;
 
     // "Экспорт в Excel" and "Печать" of every list (context menu, Ctrl+E, Ctrl+P): the visible
     // columns and the rows in the current filter and order.

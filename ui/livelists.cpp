@@ -18,6 +18,8 @@ LiveLists::LiveLists(DataModule *dm, ChangeFeed *feed, QObject *parent)
     connect(m_recheck, &QTimer::timeout, this, &LiveLists::recheck);
     connect(feed, &ChangeFeed::changed, this, &LiveLists::changed);
     connect(feed, &ChangeFeed::listening, this, &LiveLists::listening);
+    // the user's action connected again: what failed over the lost connection is read now
+    connect(dm, &DataModule::reconnected, this, [this] { retryFailed(); });
 }
 
 LiveLists::~LiveLists()
@@ -55,12 +57,12 @@ QSet<QString> LiveLists::tablesOf(const Dataset &ds)
     return out;
 }
 
-QList<DataGrid *> LiveLists::shownGrids(const Dataset *ds) const
+QList<DataGrid *> LiveLists::grids(const Dataset *ds, bool shownOnly) const
 {
     QList<DataGrid *> out;
     for (QWidget *w : QApplication::allWidgets()) {
         auto *g = qobject_cast<DataGrid *>(w);
-        if (!g || !g->isVisible())
+        if (!g || (shownOnly && !g->isVisible()))
             continue;
         Dataset *d = g->dataset();
         if (d && d->isOpen() && d->dataModule() == m_dm && (!ds || d == ds))
@@ -74,7 +76,8 @@ void LiveLists::changed(const QStringList &tables)
     const QSet<QString> touched(tables.cbegin(), tables.cend());
     const bool known = relationsReady();
     QSet<Dataset *> seen;
-    for (DataGrid *g : shownGrids()) {
+    // a list not shown (a hidden tab) is marked too: it reads when it shows again
+    for (DataGrid *g : grids(nullptr, false)) {
         Dataset *ds = g->dataset();
         if (seen.contains(ds))
             continue;
@@ -92,7 +95,7 @@ void LiveLists::listening(bool again)
         return;
     // what changed while the feed was away is not known: every shown list once
     QSet<Dataset *> seen;
-    for (DataGrid *g : shownGrids())
+    for (DataGrid *g : grids(nullptr, false))
         if (!seen.contains(g->dataset())) {
             seen.insert(g->dataset());
             mark(g->dataset());
@@ -123,40 +126,46 @@ void LiveLists::mark(Dataset *ds)
         });
     }
     l->pending = true;
+    l->failed = false;
     if (!l->fold->isActive())
         l->fold->start(l->lastRead.isValid() ? int(qMax<qint64>(0, l->pauseMs() - l->lastRead.elapsed())) : 0);
 }
 
-void LiveLists::attempt(Dataset *ds)
+bool LiveLists::attempt(Dataset *ds)
 {
     List *l = m_lists.value(ds);
     if (!l || !l->pending || !l->ds)
-        return;
-    const QList<DataGrid *> grids = ds->isOpen() ? shownGrids(ds) : QList<DataGrid *>();
-    if (grids.isEmpty()) {
-        l->pending = false;  // no longer shown: its window reads it when it shows it again
-        return;
+        return false;
+    if (!ds->isOpen()) {
+        l->pending = false;  // closed: its window reads it when it opens it again
+        return false;
+    }
+    const QList<DataGrid *> shown = grids(ds);
+    if (shown.isEmpty()) {
+        // not shown (a hidden tab, a collapsed pane, a hidden window): read when a grid shows it
+        for (DataGrid *g : grids(ds, false))
+            g->installEventFilter(this);  // once per grid: Qt keeps one entry per filter
+        return false;
     }
     // not inside the user's action, nor over a lost connection (the user's next action connects)
     bool userBusy = m_dm->inTransaction() || !m_dm->isConnected();
-    for (const DataGrid *g : grids)
+    for (const DataGrid *g : shown)
         userBusy = userBusy || busy(g);
     if (userBusy) {
         watchUser(true);
-        return;
+        return true;
     }
     if (l->lastRead.isValid() && l->lastRead.elapsed() < l->pauseMs()) {
         l->fold->start(int(l->pauseMs() - l->lastRead.elapsed()));
-        return;
+        return false;
     }
-    l->pending = false;
     QList<DataGrid::Place> places;
-    for (const DataGrid *g : grids)
+    for (const DataGrid *g : shown)
         places << g->place();
     QElapsedTimer took;
     took.start();
     // Nobody asked for this read: a failure of it is no message. The list stays as it was and
-    // the user's next action meets the fault (a lost connection) itself.
+    // stays pending: it is tried again after a reconnect, the next change or window activation.
     bool read = false;
     try {
         ds->refresh();
@@ -170,11 +179,24 @@ void LiveLists::attempt(Dataset *ds)
     }
     l->lastTookMs = took.elapsed();
     l->lastRead.start();
-    if (!read)
-        return;
-    for (int i = 0; i < grids.size(); ++i)
-        grids[i]->restorePlace(places[i]);
+    if (!read) {
+        l->failed = true;
+        watchUser(true);  // for the window's activation
+        return true;
+    }
+    l->pending = false;
+    for (int i = 0; i < shown.size(); ++i)
+        shown[i]->restorePlace(places[i]);
     emit reread(ds);
+    return false;
+}
+
+void LiveLists::retryFailed()
+{
+    for (List *l : std::as_const(m_lists))
+        l->failed = false;
+    if (!m_recheck->isActive())
+        m_recheck->start();
 }
 
 // The user is busy with the grid's window: something opened from it (an editor, a picker, a
@@ -213,15 +235,21 @@ void LiveLists::watchUser(bool on)
 }
 
 // What may end the user's business: a window closed, a button let go, an editor or popup gone.
-bool LiveLists::eventFilter(QObject *, QEvent *e)
+bool LiveLists::eventFilter(QObject *watched, QEvent *e)
 {
     switch (e->type()) {
+    case QEvent::Show:  // a grid with a pending read shown again (a tab chosen)
+        if (qobject_cast<DataGrid *>(watched) && !m_recheck->isActive())
+            m_recheck->start();
+        break;
+    case QEvent::WindowActivate:
+        retryFailed();
+        break;
     case QEvent::Hide:
     case QEvent::Close:
     case QEvent::MouseButtonRelease:
     case QEvent::KeyRelease:
     case QEvent::FocusIn:
-    case QEvent::WindowActivate:
         if (!m_recheck->isActive())
             m_recheck->start();
         break;
@@ -236,10 +264,8 @@ void LiveLists::recheck()
     bool waiting = false;
     const QList<List *> lists = m_lists.values();
     for (List *l : lists)
-        if (l->pending && l->ds && !l->fold->isActive()) {
-            attempt(l->ds);
-            waiting = waiting || l->pending;
-        }
+        if (l->pending && l->ds && !l->fold->isActive())
+            waiting = (l->failed ? true : attempt(l->ds)) || waiting;
     if (!waiting)
         watchUser(false);
 }

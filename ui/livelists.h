@@ -21,8 +21,10 @@ class QTimer;
 // is folded: a list reads at most once per kFoldMs (a list whose read takes longer pauses as long
 // as it took). Nothing is read while the user is busy with
 // the list: a window opened from it (an editor, a picker, a question), a mouse button held, a
-// popup or an open cell editor, a drag-selection; the read waits until that ends. After the feed
-// was lost and listens again, every shown list reads itself once.
+// popup or an open cell editor, a drag-selection, several rows chosen; the read waits until that
+// ends. A list not shown (a hidden tab) reads when its grid shows again; a read that failed (the
+// connection lost) is tried again after the reconnect, the next change or a window's activation.
+// After the feed was lost and listens again, every list reads itself once.
 class LiveLists : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ private:
     struct List {
         QPointer<Dataset> ds;
         bool pending = false;
+        bool failed = false;  // the last read failed: tried after a reconnect, change or activation
         QElapsedTimer lastRead;  // since the end of the last read
         qint64 lastTookMs = 0;
         QTimer *fold = nullptr;
@@ -58,11 +61,16 @@ private:
     void changed(const QStringList &tables);
     void listening(bool again);
     void mark(Dataset *ds);
-    void attempt(Dataset *ds);
+    // Reads the list when it may; true when it waits for the user (or a retry) and so for the
+    // application's events.
+    bool attempt(Dataset *ds);
+    void retryFailed();
     void recheck();
     void watchUser(bool on);
     bool relationsReady();
-    QList<DataGrid *> shownGrids(const Dataset *ds = nullptr) const;
+    // The grids over open datasets of the data module (over ds only, when given); shown ones only
+    // unless told.
+    QList<DataGrid *> grids(const Dataset *ds = nullptr, bool shownOnly = true) const;
 
     DataModule *m_dm;
     RelationMap m_relations;
