@@ -178,7 +178,8 @@ void LoginWindow::logIn()
     }
 
     m_main->applyAccessGroups(s.user_login);
-    for (Dataset *d : {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4})
+    m_main->startChangeFeed();
+    for (Dataset *d : {&dm.firstShiftRecords, &dm.secondShiftRecords, &dm.thirdShiftRecords, &dm.overtimeRecords})
         d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
 
     hide();

@@ -2,7 +2,9 @@
 
 #include "app/loginwindow.h"
 #include "core/buildstamp.h"
+#include "core/changefeed.h"
 #include "core/datamodule.h"
+#include "ui/livelists.h"
 #include "ui/listform.h"
 #include "ui/guard.h"
 #include "ui/shell.h"
@@ -108,12 +110,30 @@ MainWindow::MainWindow(const SiteConfig &site, const QStringList &args, const QS
     connect(stampTimer, &QTimer::timeout, this, &MainWindow::recheckBuildStamp);
     stampTimer->start();
 
+    changeFeed = new ChangeFeed(this);
+    changeFeed->ownBackend = [dm = dataModule] { return dm->backendPid(); };
+    liveLists = new LiveLists(dataModule, changeFeed, this);
+    // A listening client sends nothing while idle: the stamp is checked when ver announces a
+    // change (a newer build stamped it) and once whenever the feed (re)starts, as nothing is
+    // known of what it missed; the 30-s timer only stands in while the feed has no connection.
+    connect(changeFeed, &ChangeFeed::changed, this, [this](const QStringList &tables) {
+        if (tables.contains(QLatin1String("public.ver")))
+            recheckBuildStamp();
+    });
+    connect(changeFeed, &ChangeFeed::listening, this, [this] {
+        stampTimer->stop();
+        recheckBuildStamp();
+    });
+    connect(changeFeed, &ChangeFeed::lost, stampTimer, qOverload<>(&QTimer::start));
+
     resize(660, 440);
     finishSetup();
 }
 
 MainWindow::~MainWindow()
 {
+    delete liveLists;
+    delete changeFeed;
     // the windows before the context they were given
     for (QList<Form *> w = ctx.registry.windows(); !w.isEmpty(); w = ctx.registry.windows())
         delete w.first();
@@ -142,7 +162,7 @@ QAction *MainWindow::addEntry(QMenu *m, const QString &title, std::function<void
 }
 
 void MainWindow::bindWindow(const QString &path, Form *window, const QList<Dataset *> &datasets,
-                        const std::function<void()> &before)
+                            const std::function<void()> &before)
 {
     QAction *a = m_entries.value(path);
     if (!a) {
@@ -241,6 +261,16 @@ void MainWindow::applyAccessGroups(const QString &login)
         reports->setEnabled(!a.acceptor && m_bound.contains(reports));
     for (Form *w : ctx.registry.windows())
         w->applyAccess(ctx.session);
+}
+
+void MainWindow::startChangeFeed()
+{
+    const DataModule::ServerAddress a = dataModule->serverAddress();
+    static const QStringList sslModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                         QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                         QStringLiteral("verify-full")};
+    changeFeed->start({a.host, a.port, a.database, ctx.session.user_login, ctx.session.user_password,
+                       sslModes.contains(a.sslmode) ? a.sslmode : QString()});
 }
 
 void MainWindow::clearDatabase()

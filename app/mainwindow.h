@@ -12,12 +12,16 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
+class ChangeFeed;
 class Dataset;
 class DataModule;
+class LiveLists;
 class LoginWindow;
 
 // "PLENOR.ERP": the hub every screen is opened from. Its creation creates the data module (with
-// the start-up connection) and the login window; its timer checks the build stamp every 30 s.
+// the start-up connection), the login window, the change feed and the live lists. The build
+// stamp is checked when the feed announces a change of ver (and when it starts listening);
+// while the feed has no connection (before the login too), its timer checks every 30 s.
 // It owns the menus and their order; the subsystems bind the entries of their windows.
 class MainWindow : public Form, public MenuHost {
     Q_OBJECT
@@ -25,7 +29,7 @@ public:
     // startupConnection: the connection string of the start-up connection (default data source,
     // built-in account); empty to start without one.
     MainWindow(const SiteConfig &site, const QStringList &args, const QString &startupConnection,
-           QWidget *parent = nullptr);
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     AppContext ctx;
@@ -35,6 +39,8 @@ public:
     int build_date = 0;
     int build_time = 0;
     QTimer *stampTimer;
+    ChangeFeed *changeFeed;
+    LiveLists *liveLists;
     QMenuBar *mainMenu;
     QPushButton *exitButton;  // hidden cancel button: Esc closes the window
 
@@ -47,6 +53,9 @@ public:
     void recheckBuildStamp() { checkBuildStamp(); }
     // The access groups of the login: the menus here, then every window's own rules.
     void applyAccessGroups(const QString &login);
+    // Starts listening for other workstations' changes with the session's account, on the
+    // server and database the data module is connected to.
+    void startChangeFeed();
     void clearDatabase();
     void exitApplication();
 

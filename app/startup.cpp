@@ -54,7 +54,7 @@ int runClient(QApplication &app)
     const QStringList args = app.arguments().mid(1);
     // The start-up connection is always the default data source with the built-in account.
     MainWindow main(site, args, connstrings::dataSourceForm(QString::fromLatin1(connstrings::kDefaultDataSource),
-                                                        QStringLiteral("sys"), site.sysPassword));
+                                                            QStringLiteral("sys"), site.sysPassword));
     createWindows(main);
     main.loginWindow->show();
     return app.exec();

@@ -6,9 +6,23 @@
 // lines received beside their statements sent bare; a report of 10,000 rows laid out beside the
 // same pages drawn by a bare painter loop. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or
 // KiB; medians of interleaved runs) and, on stderr, the spread of each (lowest and highest run)
-// and the machine's load.
+// and the machine's load. Also: the planning list read again as a live list does beside opening
+// it; an acceptance with the stock ledger beside one without it, and the movements window's list
+// of 100,000 movements beside libpq; a commit on another connection until the client's shown list
+// has the row and is painted (goal: 1 s), beside a bare libpq listener reading the list; the
+// client idle for a minute (statements its connections started: 0). Then, on a database of their
+// own with about 100,000 rows in every list: the stock, receipt orders, production orders,
+// planning, journal and timesheet lists as their windows open them beside libpq reading the same
+// statements, and eight workstations at once accepting, reserving and saving shift records ("BENCH
+// contention_<action> <actions/s, 8 workers> <actions/s, 1 worker> <ratio>" with the latencies and
+// failures beside). "plenor-bench lists" or "plenor-bench contention" runs only those.
 #include "core/datamodule.h"
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
+#include "core/changefeed.h"
+#include "ui/livelists.h"
+#include "warehouse/receipts.h"
 #include "orders/orderflow.h"
 #include "orders/planning.h"
 #include "shopfloor/shiftwork.h"
@@ -17,10 +31,13 @@
 #include "ui/shell.h"
 #include "ui/xlsx.h"
 #include "warehouse/goodsreceipt.h"
+#include "warehouse/movements.h"
 #include "warehouse/stockmoves.h"
+#include "core/errors.h"
+#include "listfixture.h"
 #include "testdb.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QElapsedTimer>
@@ -30,12 +47,21 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QLineEdit>
+#include <sys/select.h>
 #include <xlsxwriter.h>
 #include <libpq-fe.h>
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <malloc.h>
 #include <vector>
 
@@ -129,12 +155,449 @@ public:
     bool openDocument(const QString &) override { return true; }
 };
 
+// The statement last started on each of the server processes, read from another database (the
+// statistics of this one stay untouched); the database's transactions so far.
+struct Activity {
+    QStringList started;
+    long long transactions = 0;
+};
+
+Activity activity(const QString &database, const QList<int> &pids)
+{
+    Activity a;
+    const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=sys password=%2")
+                                .arg(testenv::port()).arg(testenv::sysPassword()).toUtf8();
+    PGconn *c = PQconnectdb(info.constData());
+    for (int pid : pids) {
+        PGresult *r = PQexec(c, QStringLiteral("select coalesce(query_start::text, '') || ' ' || coalesce(query, '') from "
+                                               "pg_stat_activity where pid = %1").arg(pid).toUtf8().constData());
+        a.started << (PQntuples(r) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QStringLiteral("gone"));
+        PQclear(r);
+    }
+    PGresult *r = PQexec(c, QStringLiteral("select xact_commit + xact_rollback from pg_stat_database where datname = '%1'")
+                                .arg(database).toUtf8().constData());
+    a.transactions = PQntuples(r) ? std::atoll(PQgetvalue(r, 0, 0)) : -1;
+    PQclear(r);
+    PQfinish(c);
+    return a;
+}
+
+int changedStarts(const Activity &before, const Activity &after)
+{
+    int n = 0;
+    for (int i = 0; i < before.started.size(); ++i)
+        n += before.started[i] != after.started[i];
+    return n;
+}
+
+// A client logged in with the stock window shown. Another connection commits a stock row: the
+// time until the client's list has the row and the grid is painted (goal: within a second),
+// beside a bare libpq listener told of the commit reading the same list. Then the client idle
+// for a minute: how many of its two connections (the data module's and the feed's) started a
+// statement, read from the server's statistics.
+void liveLists(TestDb &db, PGconn *writer)
+{
+    QuietShell quiet;  // the login's modal showing of the main window returns at once
+    installShell(&quiet);
+    MainWindow client(SiteConfig::load(), {QStringLiteral("127.0.0.1"), db.name()}, testenv::connString(db.name()));
+    createWindows(client);
+    client.terminate = [] {};
+    client.loginWindow->passwordBox->setText(SiteConfig::load().accessCode);
+    client.loginWindow->logIn();
+    if (!QTest::qWaitFor([&] { return client.changeFeed->isListening(); }, 10000)) {
+        std::fprintf(stderr, "live lists: the feed does not listen\n");
+        return;
+    }
+    auto *window = client.ctx.registry.window<StockWindow>();
+    Dataset &stock = client.dataModule->stock;
+    stock.open();
+    window->show();
+    QTest::qWait(200);
+    const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=sys password=%3")
+                                .arg(testenv::port()).arg(db.name(), testenv::sysPassword()).toUtf8();
+    PGconn *listener = PQconnectdb(info.constData());
+    PQclear(PQexec(listener, "LISTEN plenor_changes"));
+    const QByteArray stockSql = stock.sql().toUtf8();
+    const int item = stock.fieldIndex(QStringLiteral("id_ii"));
+    auto shows = [&](int id) {
+        for (int r = 0; r < stock.recordCount(); ++r)
+            if (stock.value(r, item).toInt() == id)
+                return true;
+        return false;
+    };
+    auto insert = [&](int id) {
+        PQclear(PQexec(writer, QStringLiteral("insert into stk_stocks.stock(id_stock, id_ii, count, price, reserve) values "
+                                              "(7, %1, 1, 1, 0)").arg(id).toUtf8().constData()));
+    };
+    std::vector<double> ours, floor;
+    for (int run = 0; run < 2 * kRuns - 1; ++run) {
+        QTest::qWait(2 * LiveLists::kFoldMs + 500);  // each commit its own read, none folded or paused
+        const int mine = 3000 + run, bare = 4000 + run;
+        ours.push_back(timeMs([&] {
+            insert(mine);
+            QEventLoop wait;
+            QObject::connect(client.liveLists, &LiveLists::reread, &wait, [&] {
+                if (shows(mine))
+                    wait.quit();
+            });
+            QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+            wait.exec();
+            window->stockGrid->viewport()->repaint();
+        }));
+        floor.push_back(timeMs([&] {
+            insert(bare);
+            bool told = false;
+            while (!told) {
+                fd_set in;
+                FD_ZERO(&in);
+                FD_SET(PQsocket(listener), &in);
+                select(PQsocket(listener) + 1, &in, nullptr, nullptr, nullptr);
+                PQconsumeInput(listener);
+                while (PGnotify *n = PQnotifies(listener)) {
+                    told = true;
+                    PQfreemem(n);
+                }
+            }
+            PGresult *res = PQexec(listener, stockSql.constData());
+            size_t touched = 0;
+            for (int r = 0; r < PQntuples(res); ++r)
+                for (int c = 0; c < PQnfields(res); ++c)
+                    touched += size_t(PQgetlength(res, r, c));
+            PQclear(res);
+        }));
+        // the client reads the bare row too: that read is over before the next commit's fold
+        if (!QTest::qWaitFor([&] { return shows(bare); }, 5000))
+            std::fprintf(stderr, "live lists: the bare row %d is not shown\n", bare);
+    }
+    PQfinish(listener);
+    std::vector<double> reads;
+    for (int run = 0; run < kRuns; ++run)
+        reads.push_back(timeMs([&] {
+            stock.close();
+            stock.open();
+        }));
+    std::fprintf(stderr, "live lists: %d stock rows shown (opening them: %.1f ms); worst %.1f ms\n", stock.recordCount(),
+                 median(reads), *std::max_element(ours.begin(), ours.end()));
+    printBench("notify_to_repaint", median(ours), median(floor));
+
+    // idle: the statistics settled first (an idle server process reports within 10 s)
+    const QList<int> pids = {client.dataModule->backendPid(), client.changeFeed->backendPid()};
+    QTest::qWait(12000);
+    const Activity before = activity(db.name(), pids);
+    QTest::qWait(60000);
+    const Activity after = activity(db.name(), pids);
+    std::fprintf(stderr, "idle minute: the database's transactions %lld (its other sessions and autovacuum included); "
+                         "last statements: %s\n",
+                 after.transactions - before.transactions, qPrintable(after.started.join(QStringLiteral(" | "))));
+    printBench("idle_minute_statements", changedStarts(before, after), 0);
+    // the instrument sees statements: without the feed the stamp timer reads every 30 s
+    client.changeFeed->stop();
+    const Activity stopped = activity(db.name(), pids);
+    QTest::qWait(31000);
+    std::fprintf(stderr, "idle, the feed stopped (the stamp timer as before): %d of 2 connections sent statements in 31 s\n",
+                 changedStarts(stopped, activity(db.name(), pids)));
+    window->hide();
+    stock.close();
+    installShell(nullptr);
+}
+
+}  // namespace
+
+// --- lists on 100,000 rows and eight workstations at once ------------------------------------
+
+namespace {
+
+struct Spread {
+    double median, min, max;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    if (v.empty())
+        return {0, 0, 0};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+// The floor: libpq reading the same statement over its own connection, every byte of it.
+PGconn *libpqTo(TestDb &db)
+{
+    const QByteArray conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=sys password=%3")
+                                    .arg(testenv::port()).arg(db.name(), testenv::sysPassword()).toUtf8();
+    PGconn *pg = PQconnectdb(conninfo.constData());
+    if (PQstatus(pg) != CONNECTION_OK)
+        qFatal("libpq: %s", PQerrorMessage(pg));
+    // as the client's own connection sets them (a cloned database has no settings of its own)
+    PQclear(PQexec(pg, "SET jit = off"));
+    PQclear(PQexec(pg, "SET datestyle = 'ISO, DMY'"));
+    return pg;
+}
+
+size_t g_touched = 0;
+
+void libpqReadAll(PGconn *pg, const QByteArray &sql)
+{
+    PGresult *res = PQexec(pg, sql.constData());
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        qFatal("libpq: %s", PQresultErrorMessage(res));
+    const int rows = PQntuples(res), cols = PQnfields(res);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            g_touched += size_t(PQgetlength(res, r, c)) + (PQgetisnull(res, r, c) ? 1 : 0);
+    PQclear(res);
+}
+
+// One list as its window opens it (the read, then the window's own sort) beside libpq reading
+// the same statements; interleaved runs, medians and their spread.
+void benchListOpen(const char *name, DataModule &dm, PGconn *pg, const QList<std::pair<QString, QVariantMap>> &queries,
+                   const QString &sort)
+{
+    std::vector<std::unique_ptr<Dataset>> lists;
+    QList<QByteArray> bound;
+    for (const auto &[sql, params] : queries) {
+        lists.push_back(std::make_unique<Dataset>(&dm, QStringLiteral("bench_list"), sql));
+        for (auto p = params.begin(); p != params.end(); ++p)
+            lists.back()->setParam(p.key(), p.value());
+        bound << sql::Template(sql).bind(params).text().toUtf8();
+    }
+    std::vector<double> ours, floor;
+    int rows = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        for (auto &l : lists) {
+            l->close();
+            l->setSort(QString());
+        }
+        ours.push_back(timeMs([&] {
+            for (auto &l : lists) {
+                l->open();
+                l->setSort(sort);
+            }
+        }));
+        floor.push_back(timeMs([&] {
+            for (const QByteArray &b : bound)
+                libpqReadAll(pg, b);
+        }));
+    }
+    for (auto &l : lists)
+        rows += l->recordCount();
+    const Spread o = spreadOf(ours), f = spreadOf(floor);
+    std::fprintf(stderr, "%s: %d rows; ours %.1f ms (%.1f..%.1f), libpq %.1f ms (%.1f..%.1f)\n", name, rows, o.median,
+                 o.min, o.max, f.median, f.min, f.max);
+    printBench(name, o.median, f.median);
+}
+
+// Stock, receipt orders, production orders, planning, the journal's shift list and the
+// timesheet's month, each about 100,000 rows (tests/support/listfixture.sql).
+void benchLists(TestDb &db)
+{
+    DataModule &dm = db.dm();
+    PGconn *pg = libpqTo(db);
+    benchListOpen("open_stock_vs_libpq", dm, pg, {{dm.stock.sql(), {}}}, QStringLiteral("ii_caption ASC"));
+    benchListOpen("open_receipt_orders_vs_libpq", dm, pg, {{dm.stock_in.sql(), {}}}, QStringLiteral("date_in DESC"));
+    benchListOpen("open_orders_vs_libpq", dm, pg, {{dm.app_doc.sql(), {}}},
+                  QStringLiteral("d_date DESC, s_person_caption ASC"));
+    benchListOpen("open_planning_100k_vs_libpq", dm, pg, {{PlanningWindow::listSql(), {}}}, QString());
+    const QVariantMap day{{QStringLiteral("data"), QDate(2026, 12, 15)}, {QStringLiteral("OK"), QStringLiteral("ta")}};
+    benchListOpen("open_journal_vs_libpq", dm, pg, {{dm.firstShiftRecords.sql(), day}}, QString());
+    const QVariantMap month{{QStringLiteral("mnth"), 12}, {QStringLiteral("yea"), 2026}};
+    benchListOpen("open_timesheet_vs_libpq", dm, pg,
+                  {{dm.firstShiftHours.sql(), month}, {dm.secondShiftHours.sql(), month}, {dm.thirdShiftHours.sql(), month}}, QString());
+    PQfinish(pg);
+}
+
+// Workers at once, each a workstation of its own (its own connection in its own thread),
+// started together; each does its share of actions and times every one.
+struct Contention {
+    double perSecond = 0;
+    std::vector<double> latencies;  // ms
+    int failures = 0;
+    QStringList failed;
+};
+
+Contention runWorkers(const QString &database, int workers, int each,
+                      const std::function<void(DataModule &, int worker, int i)> &action)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    bool go = false;
+    Contention c;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            const QString name = QStringLiteral("bench_ws_%1").arg(w);
+            std::vector<double> mine;
+            QStringList failed;
+            {
+                DataModule dm(nullptr, name);
+                if (!dm.openConnection(testenv::connString(database)))
+                    qFatal("workstation %d: %s", w, qPrintable(dm.lastConnectError()));
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    ++ready;
+                    cv.notify_all();
+                    cv.wait(lock, [&] { return go; });
+                }
+                for (int i = 0; i < each; ++i) {
+                    try {
+                        mine.push_back(timeMs([&] { action(dm, w, i); }));
+                    } catch (const UserError &e) {
+                        failed << e.text();
+                    } catch (const SqlError &e) {
+                        failed << e.text();
+                    } catch (const std::exception &e) {
+                        failed << QString::fromUtf8(e.what());
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+            std::lock_guard<std::mutex> lock(m);
+            c.latencies.insert(c.latencies.end(), mine.begin(), mine.end());
+            c.failures += int(failed.size());
+            c.failed += failed;
+        });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return ready == workers; });
+    }
+    QElapsedTimer wall;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        go = true;
+        wall.start();
+    }
+    cv.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+    c.perSecond = double(workers * each) / (double(wall.nsecsElapsed()) / 1e9);
+    return c;
+}
+
+// "BENCH contention_<action> <actions/s, 8 workers> <actions/s, 1 worker> <1-worker / 8-worker
+// rate>" and beside it the 8 workers' 95th-percentile latency, the single worker's median and
+// the failures (any failure, a lock timeout included, fails the benchmark).
+void benchContention(const char *name, const QString &database, int each,
+                     const std::function<void(DataModule &, int run, int worker, int i)> &action)
+{
+    const int kWorkers = 8, kContentionRuns = 3;
+    std::vector<double> eight, one, eightLat, oneLat;
+    int failures = 0;
+    QStringList failed;
+    for (int run = 0; run < kContentionRuns; ++run) {
+        // interleaved: one worker, then eight, on fresh rows each time
+        const Contention single = runWorkers(database, 1, each, [&](DataModule &dm, int, int i) {
+            action(dm, 2 * run, kWorkers, i);
+        });
+        const Contention many = runWorkers(database, kWorkers, each, [&](DataModule &dm, int w, int i) {
+            action(dm, 2 * run + 1, w, i);
+        });
+        one.push_back(single.perSecond);
+        eight.push_back(many.perSecond);
+        oneLat.insert(oneLat.end(), single.latencies.begin(), single.latencies.end());
+        eightLat.insert(eightLat.end(), many.latencies.begin(), many.latencies.end());
+        failures += single.failures + many.failures;
+        failed += single.failed + many.failed;
+    }
+    std::sort(eightLat.begin(), eightLat.end());
+    const double p95 = eightLat.empty() ? 0 : eightLat[size_t(std::ceil(0.95 * double(eightLat.size()))) - 1];
+    const Spread e = spreadOf(eight), o = spreadOf(one), ol = spreadOf(oneLat);
+    std::fprintf(stderr, "%s: 8 workers %.0f/s (%.0f..%.0f), 1 worker %.0f/s (%.0f..%.0f); latency 1 worker median %.2f ms "
+                         "(%.2f..%.2f), 8 workers median %.2f p95 %.2f max %.2f ms; %d failures%s%s\n",
+                 name, e.median, e.min, e.max, o.median, o.min, o.max, ol.median, ol.min, ol.max,
+                 eightLat.empty() ? 0.0 : eightLat[eightLat.size() / 2], p95, eightLat.empty() ? 0.0 : eightLat.back(),
+                 failures, failed.isEmpty() ? "" : ": ", qPrintable(failed.value(0)));
+    std::printf("BENCH %s %.2f %.2f %.2f p95_ms %.2f median_1_worker_ms %.2f failures %d\n", name, e.median, o.median,
+                e.median > 0 ? o.median / e.median : 0.0, p95, ol.median, failures);
+    std::fflush(stdout);
+}
+
+// Eight workstations at once through the services, each on rows of its own that meet on one
+// shared row: receipt lines of one item (its cost is averaged one acceptance after another),
+// order lines made from one material (its stock rows), shift records on the lines of one order
+// made from one material (the stock row their write-off takes from).
+
+void benchContentions(TestDb &db)
+{
+    const int kEach = 40, kSlots = 2 * 3 * 8;  // runs × workers: rows are never used twice
+    const int lines = kEach * kSlots;
+    db.exec(QStringLiteral(
+        "insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm, massa) values "
+        "(900001, 'Лист (конкуренция)', 0, 1, 0), (900002, 'Заготовка (конкуренция)', 1, 1, 0), "
+        "(900003, 'Изделие (конкуренция)', 2, 4, 1), (900004, 'Труба (конкуренция)', 0, 2, 0);"
+        "insert into stk_stocks.stock(id_stock, id_ii, count, price, reserve) values (100, 900001, 10, 5, 0), "
+        "(100, 900002, 1000000000, 5, 0), (100, 900004, 9000000, 5, 9000000);"
+        // a receipt order per worker and run
+        "insert into stk_stocks.stock_in(id, date_in, id_accomp_doc, id_jur_pers, id_department) select 900000 + k, "
+        "'2026-12-01', k::text, 2, 100 from generate_series(1, %2) k;"
+        "insert into stk_stocks.spec_in(id, id_stock_in, id_gds, id_msm, cnt_gds, price) select 900000 + n, "
+        "900001 + (n - 1) / %3, 900001, 1, 1 + n % 3, 5 + n % 7 from generate_series(1, %1) n;"
+        "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) values (900001, 900003, 'ТП', 900002);"
+        "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) values "
+        "(900001, 1, 1, 10, 900003, 900001, 1), (900002, 2, 0, 12, 900003, 900001, 2);"
+        "insert into mnf_app.app_doc(id, d_date, id_jur_person, id_person, d_mnf, d_out) select 900000 + n, now(), 2, 12, "
+        "current_date, current_date from generate_series(1, %1) n;"
+        "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, price) select 900000 + n, 900000 + n, "
+        "900003, 1, 0, 900002, 100 from generate_series(1, %1) n;"
+        // one order of eight lines in work, eight products from one material, issued from warehouse 100
+        "insert into cmn_inventory_items.inventory_items(id, marka, id_type, id_msm, massa) select 910000 + k, "
+        "'Изделие ' || k || ' (конкуренция)', 2, 4, 1 from generate_series(1, 9) k;"
+        "insert into mnf_proc_tech.proc_tech(id, id_inventory_items, s_caption, id_gds) select 910000 + k, 910000 + k, "
+        "'ТП', 900004 from generate_series(1, 9) k;"
+        "insert into mnf_operation.operation(id, id_type, id_state, price, id_inventory_items, id_proc_tech, orderby) "
+        "select 910000 + 2 * k + m, 1 + m, m, 10, 910000 + k, 910000 + k, 1 + m from generate_series(1, 9) k, "
+        "generate_series(0, 1) m;"
+        "insert into mnf_app.app_doc(id, d_date, id_jur_person, id_person, d_mnf, d_out) values (910000, now(), 2, 12, "
+        "current_date, current_date);"
+        "insert into mnf_app.app_spec(id, id_app_doc, id_ii, cnt, id_ral, id_gds, price, state, accept) select 910000 + k, "
+        "910000, 910000 + k, 1000000, 0, 900004, 100, 2, true from generate_series(1, 9) k;"
+        "insert into mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, cnt, orderby) select 910000 + k, "
+        "910000 + k, 910000 + 2 * k + m, 1000000, 1 + m from generate_series(1, 9) k, generate_series(0, 1) m;"
+        "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
+        "select 900004, 100, 100, 1000000, 5, true, 910000, 910000 + k from generate_series(1, 9) k;"
+        "analyze").arg(lines).arg(kSlots).arg(kEach));
+    const QString database = db.name();
+    // the rows of one slot (a worker of one run)
+    const auto row = [&](int run, int worker, int i) { return 900001 + qint64((run * 8 + worker) * kEach + i); };
+    benchContention("contention_accept", database, kEach, [&](DataModule &dm, int run, int w, int i) {
+        stockmoves::acceptLine(dm, row(run, w % 8, i));
+    });
+    benchContention("contention_reserve", database, kEach, [&](DataModule &dm, int run, int w, int i) {
+        if (!orderflow::reserve(dm, row(run, w % 8, i)).reserved)
+            throw UserError(QStringLiteral("не зарезервировано"));
+    });
+    benchContention("contention_shift_save", database, kEach, [&](DataModule &dm, int, int w, int i) {
+        shiftwork::NewRecord r;
+        r.worker = 1001 + w;  // a worker of one's own, the single one apart
+        r.line = 910001 + w;
+        r.qty = QStringLiteral("1");
+        r.rejects = QStringLiteral("0");
+        r.hours = QStringLiteral("1");
+        r.day = QDate(2026, 11, 1 + i % 28);  // a month the journal's fixture leaves empty
+        r.shift = 1;
+        shiftwork::saveNew(dm, r);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);  // the report layout measures its texts
+    QApplication app(argc, argv);  // the report layout measures its texts; the live lists' client has windows
     setClientLocale();
+    // "lists", "contention": only those, on a database of their own
+    const QStringList only = app.arguments().mid(1);
+    const auto listsAndContention = [&] {
+        TestDb big(TestDb::demo());
+        fillLists(big, kRows);
+        if (only.isEmpty() || only.contains(QStringLiteral("lists")))
+            benchLists(big);
+        if (only.isEmpty() || only.contains(QStringLiteral("contention")))
+            benchContentions(big);
+    };
+    if (!only.isEmpty()) {
+        listsAndContention();
+        return 0;
+    }
     TestDb db(TestDb::demo());
     DataModule &dm = db.dm();
     db.exec(QStringLiteral(
@@ -289,13 +752,16 @@ int main(int argc, char **argv)
                 "select si.id_gds, si.cnt_gds, si.price, so.id_department from stk_stocks.spec_in si join "
                 "stk_stocks.stock_in so on so.id = si.id_stock_in where si.id=" + line + " for share of so",
                 "update stk_stocks.spec_in set accept=true where id=" + line + " and accept=false",
-                "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                "select id from cmn_inventory_items.inventory_items where id=" + item + " for no key update",
                 "select coalesce(max(price), 0), coalesce(sum(count), 0) from stk_stocks.stock where id_ii=" + item,
-                "insert into stk_stocks.stock (id_stock, id_ii, count, price) values (900, " + item + ", 30, 6.5) on "
-                "conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + excluded.count, price = "
-                "excluded.price",
-                "update stk_stocks.stock set price=6.5 where id_ii=" + item,
-                "update cmn_inventory_items.inventory_items set cost_price = 6.5 where id=" + item,
+                "select set_config('plenor.stock_cause', 'acceptance', true), set_config('plenor.stock_receipt', '900', "
+                "true), set_config('plenor.stock_receipt_line', '" + line + "', true), set_config('plenor.stock_order', '', "
+                "true), set_config('plenor.stock_order_line', '', true), set_config('plenor.stock_shift_record', '', true)",
+                "with balance as (insert into stk_stocks.stock (id_stock, id_ii, count, price) values (900, " + item
+                    + ", 30, 6.5) on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + "
+                      "excluded.count, price = excluded.price returning id), others as (update stk_stocks.stock set "
+                      "price=6.5 where id_ii=" + item + " and id not in (select id from balance)) update "
+                      "cmn_inventory_items.inventory_items set cost_price = 6.5 where id=" + item,
                 "commit"};
             for (const QByteArray &st : statements)
                 PQclear(PQexec(pg, st.constData()));
@@ -345,14 +811,18 @@ int main(int argc, char **argv)
                   "select as1.id_ii, as1.id_gds, as1.id_ral, as1.id_app_doc, ii.massa*as1.cnt, ii.ral_cons*as1.cnt, "
                   "coalesce(g.id_type, 0) from mnf_app.app_spec as1 join cmn_inventory_items.inventory_items ii on ii.id = "
                   "as1.id_ii left join cmn_inventory_items.inventory_items g on g.id = as1.id_gds where as1.id=" + line,
-                  "select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (" + source
-                      + ", 0) order by id for update",
                   "select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = " + product
-                      + " and pt.id_gds = " + source,
-                  "INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, d_datetime, accept, "
-                  "id_app_doc, id_app_spec) VALUES(" + source + ", 0, 901, 6, 5, now()::t_datetime, false, " + line + ", "
-                      + line + ")",
-                  "UPDATE stk_stocks.stock SET reserve=reserve+6 WHERE id_ii=" + source + " and id_stock=901",
+                      + " and coalesce(pt.id_gds, 0) = " + source,
+                  "select id_ii, id_stock, count - reserve, price from stk_stocks.stock where id_ii in (" + source + ", "
+                      + source + ") order by id for update",
+                  "select set_config('plenor.stock_cause', 'reservation', true), set_config('plenor.stock_receipt', '', "
+                  "true), set_config('plenor.stock_receipt_line', '', true), set_config('plenor.stock_order', '" + line
+                      + "', true), set_config('plenor.stock_order_line', '" + line + "', true), "
+                  "set_config('plenor.stock_shift_record', '', true)",
+                  "with issue as (INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, "
+                  "d_datetime, accept, id_app_doc, id_app_spec) VALUES(" + source + ", 0, 901, 6, 5, now()::t_datetime, "
+                  "false, " + line + ", " + line + ") returning id) UPDATE stk_stocks.stock SET reserve=reserve+6 WHERE "
+                  "id_ii=" + source + " and id_stock=901",
                   "commit"});
         }));
     }
@@ -433,10 +903,35 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "planning list: %d lines\n", plan.recordCount());
         printRuns("planning_open_vs_libpq", ours, floor);
+
+        // read again as a live list reads itself (the current row kept by its id) beside opening it
+        ours.clear();
+        floor.clear();
+        auto reread = [&] {
+            plan.setCurrentRow(plan.recordCount() / 2);
+            ours.push_back(timeMs([&] { plan.refresh(); }));
+        };
+        auto reopen = [&] {
+            floor.push_back(timeMs([&] {
+                plan.close();
+                plan.open();
+            }));
+        };
+        for (int run = 0; run < 2 * kRuns - 1; ++run) {  // each first half the time
+            if (run % 2) {
+                reopen();
+                reread();
+            } else {
+                reread();
+                reopen();
+            }
+        }
+        printRuns("reread_vs_open", ours, floor);
     }
-    // One shift save on a month of 10,000 shift records (records of no hours: a day holds 24 at
-    // most): launched lines of the bench orders, work on their first task (record, timesheet
-    // booking, progress, write-off), beside the same statements bare.
+    liveLists(db, pg);
+    // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
+    // on their first task (record, timesheet booking, progress, write-off), beside the same
+    // statements bare. The month's records carry no hours, so the day's booking stays within 24.
     db.exec(QStringLiteral(
         "update mnf_app.app_spec set state=2, accept=true where id between 500021 and 500040;"
         "insert into stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, accept, id_app_doc, id_app_spec) "
@@ -475,16 +970,24 @@ int main(int argc, char **argv)
                   "mnf_proc_tech.tp_operation t2 where t2.app_spec_id = t.app_spec_id), pt.id_gds from mnf_proc_tech.tp_operation "
                   "t left join mnf_operation.operation o on o.id = t.operation_id left join mnf_proc_tech.proc_tech pt on pt.id = "
                   "t.tp_id where t.app_spec_id=" + line + " and t.cnt > t.done order by t.orderby, t.id limit 1",
-                  "select id, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out where id_app_spec=" + line
-                      + " and id_gds=" + item + " and accept order by id for update",
-                  "UPDATE stk_stocks.stock SET reserve=reserve-2, count=count-2 WHERE id_ii=" + item + " and id_stock=901",
-                  "UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+2 WHERE id=" + out,
                   "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize, "
                   "id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(12, " + item + ", 1, 1, 1, 0, "
                   "'2026-12-15', 1, 0, 2, now(), 'no', 0, 1, " + line + ", 0, " + item + ", 0) returning id",
-                  "select accounts_dep.book_h_tabel(12, '2026-12-15', 1)",
                   "UPDATE mnf_proc_tech.tp_operation SET done=done+1 WHERE id=" + task,
                   "UPDATE mnf_app.app_spec SET done=done+1 WHERE id=" + line,
+                  "select id, id_gds, id_stock_out, cnt_gds - cnt_written from stk_stocks.spec_out where id_app_spec=" + line
+                      + " and accept order by id for update",
+                  "select s.id, s.id_stock, s.id_ii, s.count, s.reserve from stk_stocks.stock s where (s.id_stock, s.id_ii) in "
+                  "(select so.id_stock_out, so.id_gds from stk_stocks.spec_out so where so.id_app_spec=" + line
+                      + " and so.accept) order by s.id for update of s",
+                  "select set_config('plenor.stock_cause', 'writeoff', true), set_config('plenor.stock_receipt', '', "
+                  "true), set_config('plenor.stock_receipt_line', '', true), set_config('plenor.stock_order', '1', true), "
+                  "set_config('plenor.stock_order_line', '" + line + "', true), set_config('plenor.stock_shift_record', "
+                  "'1', true)",
+                  "with issued as (UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+2 WHERE id=" + out
+                      + " returning id) UPDATE stk_stocks.stock SET reserve=reserve-2, count=count-2 WHERE id_ii=" + item
+                      + " and id_stock=901",
+                  "select accounts_dep.book_h_tabel(12, '2026-12-15', 1)",
                   "commit"});
         }));
     }
@@ -526,16 +1029,21 @@ int main(int argc, char **argv)
                       "select id_department from stk_stocks.stock_in where id=902 for share",
                       "update mnf_app.app_spec set accept_stock=2, id_stock_in=902 where id=" + line
                           + " and accept_stock=1 and state=3 returning id_ii, done, job_price, gds_price, (job_price + "
-                            "gds_price)::t_money",
-                      "select id from cmn_inventory_items.inventory_items where id=" + item + " for update",
+                            "gds_price)::t_money, id_app_doc",
+                      "select id from cmn_inventory_items.inventory_items where id=" + item + " for no key update",
                       "select c + 3, (p*c + 150) / nullif(c + 3, 0), (jp*c + 50) / nullif(c + 3, 0), (gp*c + 100) / "
                       "nullif(c + 3, 0) from (select coalesce(max(price), 0) p, coalesce(max(job_price), 0) jp, "
                       "coalesce(max(gds_price), 0) gp, coalesce(sum(count), 0) c from stk_stocks.stock where id_ii=" + item + ") s",
                       "INSERT INTO stk_stocks.spec_in(id_gds, id_stock_in, id_msm, cnt_gds, price, id_app_spec, accept) VALUES("
-                          + item + ", 902, 4, 3, 150, " + line + ", true)",
+                          + item + ", 902, 4, 3, 150, " + line + ", true) returning id",
+                      "select set_config('plenor.stock_cause', 'goods_receipt', true), set_config('plenor.stock_receipt', "
+                      "'902', true), set_config('plenor.stock_receipt_line', '1', true), set_config('plenor.stock_order', "
+                      "'902', true), set_config('plenor.stock_order_line', '" + line + "', true), "
+                      "set_config('plenor.stock_shift_record', '', true)",
                       "insert into stk_stocks.stock (id_stock, id_ii, count, price, job_price, gds_price) values (902, " + item
                           + ", 3, 81.25, 31.25, 50) on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count "
-                            "+ excluded.count",
+                            "+ excluded.count, price = excluded.price, job_price = excluded.job_price, gds_price = "
+                            "excluded.gds_price",
                       "UPDATE stk_stocks.stock SET price=81.25, job_price=31.25, gds_price=50 WHERE id_ii=" + item,
                       "UPDATE cmn_inventory_items.inventory_items set cost_price = 81.25 WHERE id=" + item,
                       "UPDATE accounts_dep.smena SET ok='ok' where id_doc_item=" + line,
@@ -546,6 +1054,67 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "goods receipt: %d lines received\n",
                  db.scalar(QStringLiteral("select count(*) from mnf_app.app_spec where id > 700000 and accept_stock=2")).toInt());
     printRuns("goods_receipt_100_vs_libpq", ours, floor);
+
+    // What the stock ledger adds to an action: one acceptance (a line of an item the acceptance
+    // bench above stocked) with the server writing its movements, beside the same acceptance with
+    // the ledger's triggers switched off (the cause is told either way): at most 1.15. An
+    // acceptance is a millisecond or two: 150 of each, the median, in blocks of 25 that take
+    // turns, so a busy moment of the machine falls on both alike and switching the triggers
+    // (which makes the next statements read the table's definition again) is rare.
+    const int kLedgerBlock = 25, kLedgerBlocks = 6;
+    db.exec(QStringLiteral(
+        "insert into stk_stocks.spec_in(id, id_stock_in, id_gds, id_msm, cnt_gds, price) select 910000 + r, 900, id, 1, 30, 7 "
+        "from (select id, row_number() over (order by id) r from (select s.id_ii::integer id from stk_stocks.stock s where "
+        "s.id_stock = 900 order by s.id_ii offset 5000 limit %1) x) y; analyze stk_stocks.spec_in")
+                .arg(2 * kLedgerBlock * kLedgerBlocks));
+    ours.clear();
+    floor.clear();
+    for (int block = 0; block < 2 * kLedgerBlocks; ++block) {
+        const bool ledger = block % 2 == 0;
+        if (block > 0)
+            db.exec(ledger ? QStringLiteral("alter table stk_stocks.stock enable trigger user")
+                           : QStringLiteral("alter table stk_stocks.stock disable trigger user"));
+        for (int i = 0; i < kLedgerBlock; ++i) {
+            const qint64 line = 910001 + qint64(block) * kLedgerBlock + i;
+            (ledger ? ours : floor).push_back(timeMs([&] { stockmoves::acceptLine(dm, line); }));
+        }
+    }
+    db.exec(QStringLiteral("alter table stk_stocks.stock enable trigger user"));
+    printBench("accept_with_ledger_vs_without", median(ours), median(floor));
+
+    // "Движение ТМЦ" of an item with 100,000 movements in the month (documents of every kind),
+    // its list read as the window opens it, beside libpq reading the same SQL: within 2×.
+    db.exec(QStringLiteral(
+        "insert into stk_stocks.movement(d_datetime, id_stock, id_ii, f_count, f_reserve, price, count_after, reserve_after, "
+        "n_cause, id_stock_in, id_spec_in, id_app_doc, id_app_spec, id_smena) select timestamp '2026-12-01' + i * interval "
+        "'20 second', 900, 13, 1, i % 2, 5, i, i / 2, 2 + i % 7, case when i % 3 = 0 then 1 end, case when i % 3 = 0 then 1 "
+        "end, case when i % 3 > 0 then 1 end, case when i % 3 > 0 then 1 end, case when i % 3 = 2 then 1 end "
+        "from generate_series(1, 100000) i; analyze stk_stocks.movement"));
+    {
+        Dataset moves(&dm, QStringLiteral("bench_movements"), StockMovementsWindow::placeSql());
+        const QVariantMap params{{QStringLiteral("id_stock"), 900}, {QStringLiteral("id_ii"), 13},
+                                 {QStringLiteral("d_from"), QDate(2026, 12, 1)}, {QStringLiteral("d_to"), QDate(2027, 1, 1)}};
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            moves.setParam(it.key(), it.value());
+        const QByteArray movesSql = sql::Template(StockMovementsWindow::placeSql()).bind(params).text().toUtf8();
+        PQclear(PQexec(pg, "SET datestyle = 'ISO, DMY'"));  // as every connection of the client reads dates
+        ours.clear();
+        floor.clear();
+        for (int run = 0; run < 9; ++run) {
+            moves.close();
+            ours.push_back(timeMs([&] { moves.open(); }));
+            floor.push_back(timeMs([&] {
+                PGresult *res = PQexec(pg, movesSql.constData());
+                const int rows = PQntuples(res), cols = PQnfields(res);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c)
+                        touched += size_t(PQgetlength(res, r, c));
+                PQclear(res);
+            }));
+        }
+        std::fprintf(stderr, "movements: %d rows\n", moves.recordCount());
+        printBench("movement_open_vs_libpq", median(ours), median(floor));
+    }
 
     // A workbook of 100,000 report rows (text, text, text, number, number, as the product export
     // writes them) through our writer, beside libxlsxwriter writing the same cells bare.
@@ -656,5 +1225,6 @@ int main(int argc, char **argv)
     printRuns("report_10k_layout_vs_paint", ours, floor);
     installShell(nullptr);
     PQfinish(pg);
+    listsAndContention();
     return 0;
 }

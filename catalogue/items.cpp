@@ -29,15 +29,15 @@ ItemEditor::ItemEditor(AppContext &ctx, QWidget *parent)
         {thicknessBox, QStringLiteral("Толщина (мм)")}, {paintUseBox, QStringLiteral("Расход краски")}};
     for (const auto &[box, label] : numbers) {
         box->setField(label, sql::tFloat);
-        addRow(label, box);
+        addFieldRow(label, box);
     }
     kindBox = addLookup(QStringLiteral("Вид номенклатуры"), "id_nom",
-                                   QStringLiteral("cmn_inventory_items.nomenclature"));
+                        QStringLiteral("cmn_inventory_items.nomenclature"));
     // a window opened for adding keeps the type and unit chosen at its previous use
     typeBox = addLookup(QStringLiteral("Тип"), "id_type", QStringLiteral("cmn_inventory_items.ii_type"),
-                                   Need::Required, nullptr, true);
+                        Need::Required, nullptr, true);
     unitBox = addLookup(QStringLiteral("Ед. изм."), "id_msm", QStringLiteral("cmn_msm.msm"), Need::Required, nullptr,
-                       true, QStringLiteral("s_identification"));
+                        true, QStringLiteral("s_identification"));
     finishSetup();
 }
 
@@ -251,14 +251,14 @@ QString ItemsWindow::pickerSql(const QString &ending, bool perProcess)
 {
     return QStringLiteral(
                "select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, n.s_caption "
-               "as s_nom, s_identification, (select count(pt.id) from mnf_proc_tech.proc_tech pt where "
-               "pt.id_inventory_items = ii.id) as tp_cnt, ")
+               "as s_nom, s_identification, coalesce(tc.tp_cnt, 0) as tp_cnt, ")
         + (perProcess ? QStringLiteral("pt2.id_gds, ii2.marka as s_caption_gds ")
                       : QStringLiteral("null::numeric as id_gds, null::text as s_caption_gds "))
         + QStringLiteral(
                "from cmn_inventory_items.inventory_items ii left join cmn_inventory_items.ii_type it on ii.id_type = "
                "it.id left join cmn_inventory_items.nomenclature n on ii.id_nom = n.id left join cmn_msm.msm m on "
-               "m.id = ii.id_msm ")
+               "m.id = ii.id_msm left join (select pt.id_inventory_items, count(pt.id) as tp_cnt from "
+               "mnf_proc_tech.proc_tech pt group by pt.id_inventory_items) tc on tc.id_inventory_items = ii.id ")
         + (perProcess ? QStringLiteral("left join mnf_proc_tech.proc_tech pt2 on ii.id=pt2.id_inventory_items left join "
                                        "cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds ")
                       : QString())

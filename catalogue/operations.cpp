@@ -34,7 +34,7 @@ OperationEditor::OperationEditor(AppContext &ctx, ProcessEditor *editor, QWidget
     auto *type = pickerRow(typeBox, typeButton);
     form->addRow(QStringLiteral("Операция"), type);
     resultBox = new TableLookup(ctx.dm, QStringLiteral("mnf_operation.operation_state"), this,
-                                         QStringLiteral("s_caption"), QStringLiteral("id < 2"));
+                                QStringLiteral("s_caption"), QStringLiteral("id < 2"));
     form->addRow(QStringLiteral("Вид"), resultBox);
     priceBox = new NumEdit(this);
     priceBox->setField(QStringLiteral("Цена"), sql::tMoney);

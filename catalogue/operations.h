@@ -42,7 +42,7 @@ public:
     const char *editedTable() const override { return "mnf_operation.operation"; }
     bool changesRows() const override { return true; }
     qint64 editedRowId() const override { return mode == 1 ? 0 : op_id; }
-    void saveClick() override { save(); }
+    void saveRow() override { save(); }
 
 protected:
     void done(int r) override;

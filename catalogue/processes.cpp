@@ -128,9 +128,9 @@ ProcessEditor::ProcessEditor(AppContext &ctx, SourceMaterialPicker *sourcePicker
     operationsGrid = new DataGrid(this);
     operationsGrid->setDataset(&ctx.dm->operation);
     operationsGrid->setColumns({{QStringLiteral("orderby"), QStringLiteral("Номер п.п."), 90, Qt::AlignCenter},
-                           {QStringLiteral("s_type"), QStringLiteral("Операция"), 260},
-                           {QStringLiteral("s_state"), QStringLiteral("Результат"), 170},
-                           {QStringLiteral("price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter}});
+                                {QStringLiteral("s_type"), QStringLiteral("Операция"), 260},
+                                {QStringLiteral("s_state"), QStringLiteral("Результат"), 170},
+                                {QStringLiteral("price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter}});
     addButton = new QPushButton(QStringLiteral("Добавить"), this);
     addButton->setDefault(true);
     changeButton = new QPushButton(QStringLiteral("Изменить"), this);

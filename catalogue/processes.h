@@ -84,9 +84,9 @@ public:
     const char *editedTable() const override { return "mnf_proc_tech.proc_tech"; }
     bool changesRows() const override { return true; }
     qint64 editedRowId() const override { return pt_id; }
-    void saveClick() override { saveAndExit(); }
+    void saveRow() override { saveAndExit(); }
     Dataset &listedRows() override;
-    void changeClick() override { changeOperation(); }
+    void changeCurrentRow() override { changeOperation(); }
 
 protected:
     void done(int r) override;

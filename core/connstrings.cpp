@@ -42,6 +42,44 @@ QString driverOptions()
         "D6=-101;OptionalErrors=0;XaOpt=1");
 }
 
+QString attribute(const QString &connectionString, const QString &key)
+{
+    const QString &s = connectionString;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype eq = s.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        const QString name = s.mid(i, eq - i).trimmed();
+        QString value;
+        qsizetype j = eq + 1;
+        if (j < s.size() && s.at(j) == QLatin1Char('{')) {
+            for (++j; j < s.size(); ++j) {
+                if (s.at(j) == QLatin1Char('}')) {
+                    if (j + 1 < s.size() && s.at(j + 1) == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        ++j;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += s.at(j);
+            }
+            const qsizetype end = s.indexOf(QLatin1Char(';'), j);
+            j = end < 0 ? s.size() : end;
+        } else {
+            const qsizetype end = s.indexOf(QLatin1Char(';'), j);
+            value = s.mid(j, (end < 0 ? s.size() : end) - j);
+            j = end < 0 ? s.size() : end;
+        }
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
+        i = j + 1;
+    }
+    return QString();
+}
+
 QString driverForm(const QString &server, const QString &database, const QString &user,
                    const QString &password, int port)
 {

@@ -16,6 +16,10 @@ QString driverForm(const QString &server, const QString &database, const QString
 // Data-source form: a named ODBC data source with the account.
 QString dataSourceForm(const QString &dataSource, const QString &user, const QString &password);
 
+// The value of one attribute of a connection string ("PORT", any case; braces taken off); empty
+// when the string lacks it.
+QString attribute(const QString &connectionString, const QString &key);
+
 // The driver options every connection carries (booleans as "1"/"0" text, long text limits, ...).
 QString driverOptions();
 

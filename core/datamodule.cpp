@@ -1,8 +1,10 @@
 #include "core/datamodule.h"
 
+#include "core/connstrings.h"
 #include "core/dberrors.h"
 #include "core/errors.h"
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -86,21 +88,24 @@ const char *const kStockSql =
     "from stk_stocks.stock s, cmn_inventory_items.inventory_items ii, cmn_department.department d "
     "where s.id_ii = ii.id and s.id_stock =d.id and s.count>0 and (d.\"type\" =2 or d.\"type\" =1)";
 
-// An order whose contractor is missing is listed all the same (with an empty contractor).
+// An order whose contractor is missing is listed all the same (with an empty contractor). The
+// unaccepted lines are counted in one pass over the lines, not once per order.
 const char *const kStockInSql =
     "select si.*, si.xmin::text row_version, jp.s_full_caption as jp_caption, d.s_caption as dep_caption, "
-    "d.\"type\" as dep_type, (select "
-    "count(si2.id) from stk_stocks.spec_in si2 where si2.accept = false and "
-    "si.id=si2.id_stock_in) as cnt_accept from stk_stocks.stock_in si left join cmn_contractor.jur_person "
-    "jp on si.id_jur_pers = jp.id, cmn_department.department d where si.id_department = d.id "
-    "and d.\"type\" <>0 group by si.id, jp.s_full_caption, d.s_caption, d.\"type\";";
+    "d.\"type\" as dep_type, coalesce(na.cnt_accept, 0) as cnt_accept from stk_stocks.stock_in si "
+    "join cmn_department.department d on si.id_department = d.id left join cmn_contractor.jur_person jp on "
+    "si.id_jur_pers = jp.id left join (select si2.id_stock_in, count(si2.id) as cnt_accept from "
+    "stk_stocks.spec_in si2 where si2.accept = false group by si2.id_stock_in) na on na.id_stock_in = si.id "
+    "where d.\"type\" <>0";
 
+// One row per order as it is (its customer and executor are one row each): nothing to make
+// distinct. Orders entered at the same moment come by number.
 const char *const kAppDocSql =
-    "SELECT distinct ad.id, ad.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
+    "SELECT ad.id, ad.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
     "s_person_caption, d_mnf, d_out, jp.id as id_jp, p.id as id_person, ad.xmin::text as row_version "
     "FROM mnf_app.app_doc ad, "
     "cmn_contractor.jur_person jp, cmn_contractor.person p where ad.id_jur_person = jp.id and "
-    "ad.id_person = p.id order by d_date DESC";
+    "ad.id_person = p.id order by d_date DESC, ad.id";
 
 // One row per line: the line's chosen source decides its material; free stock is count less
 // what is reserved, over every warehouse.
@@ -136,15 +141,17 @@ QString L(const char *s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
+// The processes are counted once for all items, not once per row.
 QString DataModule::inventoryItemsSql()
 {
     return L("select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, "
-             "n.s_caption as s_nom,  m.s_identification, (select count(pt.id) from  "
-             "mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as tp_cnt,pt2.id_gds, "
+             "n.s_caption as s_nom,  m.s_identification, coalesce(tc.tp_cnt, 0) as tp_cnt,pt2.id_gds, "
              "ii2.marka as s_caption_gds, ii.xmin::text row_version from cmn_inventory_items.inventory_items ii left join "
              "cmn_inventory_items.ii_type it on ii.id_type = it.id left join "
              "cmn_inventory_items.nomenclature n on ii.id_nom = n.id left join  cmn_msm.msm m on "
-             "m.id = ii.id_msm left join mnf_proc_tech.proc_tech pt2 on "
+             "m.id = ii.id_msm left join (select pt.id_inventory_items, count(pt.id) as tp_cnt from "
+             "mnf_proc_tech.proc_tech pt group by pt.id_inventory_items) tc on tc.id_inventory_items = ii.id "
+             "left join mnf_proc_tech.proc_tech pt2 on "
              "ii.id=pt2.id_inventory_items left join cmn_inventory_items.inventory_items ii2 on "
              "ii2.id=pt2.id_gds order by ii.marka");
 }
@@ -184,22 +191,20 @@ QString DataModule::hTabelSql(int shift)
 DataModule::DataModule(QObject *parent, const QString &connectionName)
     : QObject(parent),
       cmd_all(this, QStringLiteral("cmd_all")),
-      DelSmena(this, QStringLiteral("DelSmena")),
-      H_Tabel_ins(this, QStringLiteral("H_Tabel_ins")),
       Control(this, QStringLiteral("Control"), QString(), this),
       workers(this, QStringLiteral("workers"), L(kWorkersSql), this),
       operation(this, QStringLiteral("operation"), L(kOperationSql), this),
       operation_type(this, QStringLiteral("operation_type"),
                      QStringLiteral("select *, xmin::text row_version from mnf_operation.operation_type order by s_caption"), this),
-      Smena1(this, QStringLiteral("Smena1"), smenaSql(1), this),
-      Smena2(this, QStringLiteral("Smena2"), smenaSql(2), this),
-      Smena3(this, QStringLiteral("Smena3"), smenaSql(3), this),
-      Smena4(this, QStringLiteral("Smena4"), smenaSql(4), this),
+      firstShiftRecords(this, QStringLiteral("Smena1"), smenaSql(1), this),
+      secondShiftRecords(this, QStringLiteral("Smena2"), smenaSql(2), this),
+      thirdShiftRecords(this, QStringLiteral("Smena3"), smenaSql(3), this),
+      overtimeRecords(this, QStringLiteral("Smena4"), smenaSql(4), this),
       w_Report(this, QStringLiteral("w_Report"), L(kWReportSql), this),
       i_Report(this, QStringLiteral("i_Report"), L(kIReportSql), this),
-      H_Tabel_1(this, QStringLiteral("H_Tabel_1"), hTabelSql(1), this),
-      H_Tabel_2(this, QStringLiteral("H_Tabel_2"), hTabelSql(2), this),
-      H_Tabel_3(this, QStringLiteral("H_Tabel_3"), hTabelSql(3), this),
+      firstShiftHours(this, QStringLiteral("H_Tabel_1"), hTabelSql(1), this),
+      secondShiftHours(this, QStringLiteral("H_Tabel_2"), hTabelSql(2), this),
+      thirdShiftHours(this, QStringLiteral("H_Tabel_3"), hTabelSql(3), this),
       department(this, QStringLiteral("department"), L(kDepartmentSql), this),
       inventory_items(this, QStringLiteral("inventory_items"), inventoryItemsSql(), this),
       ver(this, QStringLiteral("ver"), QStringLiteral("select d, t, delim from ver"), this),
@@ -231,13 +236,13 @@ DataModule::~DataModule()
 
 QList<Dataset *> DataModule::sharedDatasets()
 {
-    return {&workers, &operation, &operation_type, &Smena1, &Smena2, &Smena3, &Smena4,
-            &w_Report, &i_Report, &H_Tabel_1, &H_Tabel_2, &H_Tabel_3, &department,
+    return {&workers, &operation, &operation_type, &firstShiftRecords, &secondShiftRecords, &thirdShiftRecords, &overtimeRecords,
+            &w_Report, &i_Report, &firstShiftHours, &secondShiftHours, &thirdShiftHours, &department,
             &inventory_items, &ver, &staffpos, &nomenclature, &role, &proc_tech, &jur_person,
             &stock, &stock_in, &msm, &app_doc, &app_spec, &spec_out, &user};
 }
 
-QSqlDatabase DataModule::ADO_DB() const { return QSqlDatabase::database(m_connName, false); }
+QSqlDatabase DataModule::database() const { return QSqlDatabase::database(m_connName, false); }
 
 bool DataModule::openConnection(const QString &connectionString)
 {
@@ -273,6 +278,15 @@ bool DataModule::openConnection(const QString &connectionString)
         db.close();
         return false;
     }
+    // who this connection is on the server, once per connection
+    if (!q.exec(QStringLiteral("SELECT pg_backend_pid(), current_database()")) || !q.next()) {
+        m_lastConnectError = q.lastError().text();
+        db.close();
+        return false;
+    }
+    m_backendPid = q.value(0).toInt();
+    m_database = q.value(1).toString();
+    q.finish();
     m_lastConnectError.clear();
     m_lost = false;
     m_everConnected = true;
@@ -288,11 +302,11 @@ void DataModule::closeConnection()
     }
 }
 
-bool DataModule::isConnected() const { return !m_lost && ADO_DB().isOpen(); }
+bool DataModule::isConnected() const { return !m_lost && database().isOpen(); }
 
 void DataModule::ensureConnected()
 {
-    if (!m_lost && ADO_DB().isOpen())
+    if (!m_lost && database().isOpen())
         return;
     if (m_connString.isEmpty())
         throw SqlError(QStringLiteral("Подключение к БД отсутствует."), QString(), true);
@@ -323,7 +337,45 @@ QString diagState(SQLSMALLINT type, SQLHANDLE handle)
 
 SQLHANDLE handleOf(const QVariant &v) { return v.isValid() && v.data() ? *static_cast<SQLHANDLE *>(const_cast<void *>(v.constData())) : nullptr; }
 
+// A value of a data source's entry in odbc.ini, as the driver reads it.
+QString dataSourceValue(const QString &dsn, const char *key)
+{
+    char buf[512] = {0};
+    const QByteArray name = dsn.toUtf8();
+    const int n = SQLGetPrivateProfileString(name.constData(), key, "", buf, int(sizeof buf), "odbc.ini");
+    return n > 0 ? QString::fromUtf8(buf, n).trimmed() : QString();
+}
+
 }  // namespace
+
+DataModule::ServerAddress DataModule::serverAddress() const
+{
+    ServerAddress a;
+    a.database = m_database;
+    const QString dsn = connstrings::attribute(m_connString, QStringLiteral("DSN"));
+    auto value = [&](const char *key, const char *inDataSource) {
+        const QString v = connstrings::attribute(m_connString, QString::fromLatin1(key));
+        return v.isEmpty() && !dsn.isEmpty() ? dataSourceValue(dsn, inDataSource) : v;
+    };
+    const QSqlDatabase db = database();
+    if (SQLHDBC dbc = db.isOpen() && db.driver() ? handleOf(db.driver()->handle()) : nullptr) {
+        SQLWCHAR name[512] = {0};
+        SQLSMALLINT bytes = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_SERVER_NAME, name, SQLSMALLINT(sizeof name), &bytes)))
+            a.host = QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
+                                        std::min<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 511));
+    }
+    if (a.host.isEmpty())
+        a.host = value("SERVER", "Servername");
+    bool ok = false;
+    const int port = value("PORT", "Port").toInt(&ok);
+    if (ok && port > 0)
+        a.port = port;
+    a.sslmode = value("SSLmode", "SSLmode").toLower();
+    if (a.database.isEmpty())
+        a.database = value("DATABASE", "Database");
+    return a;
+}
 
 QString DataModule::statementState(const QSqlQuery &q)
 {
@@ -332,7 +384,7 @@ QString DataModule::statementState(const QSqlQuery &q)
 
 QString DataModule::connectionState() const
 {
-    const QSqlDatabase db = ADO_DB();
+    const QSqlDatabase db = database();
     return db.driver() ? diagState(SQL_HANDLE_DBC, handleOf(db.driver()->handle())) : QString();
 }
 
@@ -349,7 +401,7 @@ SqlError DataModule::failure(const QSqlError &err, const QString &sql, const QSt
 void *DataModule::odbcConnection()
 {
     ensureConnected();
-    const QSqlDatabase db = ADO_DB();
+    const QSqlDatabase db = database();
     return db.driver() ? handleOf(db.driver()->handle()) : nullptr;
 }
 
@@ -376,7 +428,7 @@ SqlError DataModule::failure(QString text, const QString &sql, const QString &sq
     text = text.trimmed();
     bool lost = dberrors::classify(sqlState) == dberrors::Kind::ConnectionLost;
     if (!lost) {
-        QSqlQuery probe(ADO_DB());
+        QSqlQuery probe(database());
         lost = !probe.exec(QStringLiteral("SELECT 1"));
         if (lost && probe.lastError().text().contains(QLatin1String("transaction is aborted")))
             lost = false;
@@ -404,7 +456,7 @@ SqlError DataModule::failure(QString text, const QString &sql, const QString &sq
 QSqlQuery DataModule::run(const QString &text)
 {
     ensureConnected();
-    QSqlQuery q(ADO_DB());
+    QSqlQuery q(database());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     statementSent(text);
@@ -457,22 +509,22 @@ void DataModule::transaction(const std::function<void()> &body)
     } depth(m_depth);
     ensureConnected();
     statementSent(QStringLiteral("BEGIN"));
-    if (!ADO_DB().transaction())
-        throw failure(ADO_DB().lastError(), QStringLiteral("BEGIN"), connectionState());
+    if (!database().transaction())
+        throw failure(database().lastError(), QStringLiteral("BEGIN"), connectionState());
     try {
         body();
     } catch (...) {
         if (!m_lost) {
             statementSent(QStringLiteral("ROLLBACK"));
-            ADO_DB().rollback();
+            database().rollback();
         }
         throw;
     }
     statementSent(QStringLiteral("COMMIT"));
-    if (!ADO_DB().commit()) {
-        const SqlError e = failure(ADO_DB().lastError(), QStringLiteral("COMMIT"), connectionState(), true);
+    if (!database().commit()) {
+        const SqlError e = failure(database().lastError(), QStringLiteral("COMMIT"), connectionState(), true);
         if (!m_lost)
-            ADO_DB().rollback();
+            database().rollback();
         throw e;
     }
 }
@@ -494,8 +546,8 @@ QString DataModule::SqlDecimal(const QString &text) const { return sql::decimalT
 void DataModule::setLockTimeout(int ms)
 {
     m_lockTimeoutMs = ms;
-    if (ADO_DB().isOpen()) {
-        QSqlQuery q(ADO_DB());
+    if (database().isOpen()) {
+        QSqlQuery q(database());
         q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms));
     }
 }

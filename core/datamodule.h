@@ -44,7 +44,20 @@ public:
     bool everConnected() const { return m_everConnected; }
     const QString &connectionString() const { return m_connString; }
     const QString &lastConnectError() const { return m_lastConnectError; }
-    QSqlDatabase ADO_DB() const;
+    QSqlDatabase database() const;
+    // The server process of the open connection, read once per (re)connection: what it
+    // announces is the client's own doing.
+    int backendPid() const { return m_backendPid; }
+    // Where the open connection goes, for a second connection of the client to the same
+    // database: the driver's server name, the port and SSL mode of the connection string (or of
+    // its data source), the database the server names.
+    struct ServerAddress {
+        QString host;
+        int port = 5432;
+        QString database;
+        QString sslmode;
+    };
+    ServerAddress serverAddress() const;
 
     // --- statements (all throw SqlError) ------------------------------------------------------
     // The one way statements reach the server: writes through cmd_all, reads as a forward-only
@@ -92,15 +105,13 @@ public:
 
     // --- shared statement objects and datasets -----------------------------------------------
     Command cmd_all;
-    Command DelSmena;
-    Command H_Tabel_ins;
     Dataset Control;
     Dataset workers;
     Dataset operation;
     Dataset operation_type;
-    Dataset Smena1, Smena2, Smena3, Smena4;
+    Dataset firstShiftRecords, secondShiftRecords, thirdShiftRecords, overtimeRecords;
     Dataset w_Report, i_Report;
-    Dataset H_Tabel_1, H_Tabel_2, H_Tabel_3;
+    Dataset firstShiftHours, secondShiftHours, thirdShiftHours;
     Dataset department;
     Dataset inventory_items;
     Dataset ver;
@@ -141,6 +152,8 @@ private:
     QString m_lastConnectError;
     bool m_lost = false;
     bool m_everConnected = false;
+    int m_backendPid = 0;
+    QString m_database;
     int m_depth = 0;
     int m_lockTimeoutMs = 5000;
     std::function<void(const QString &)> m_log;

@@ -48,7 +48,73 @@ void Dataset::open()
         return;
     ColumnStore rows;
     fetchInto(*m_dm, m_sql.bind(m_params).text(), rows);
+    adopt(std::move(rows));
+    emit opened();
+}
 
+void Dataset::refresh()
+{
+    if (!m_open)
+        return;
+    ColumnStore rows;
+    fetchInto(*m_dm, m_sql.bind(m_params).text(), rows);  // a failure leaves the list as it was
+
+    // the current row's keys: its id, its id_ fields
+    QStringList keyFields;
+    QVariantList keyValues;
+    const int oldRow = m_cur;
+    if (m_cur >= 0) {
+        for (int f = 0; f < fieldCount(); ++f) {
+            const QString &n = m_fieldNames.at(f);
+            if (n.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
+                keyFields.prepend(n);
+                keyValues.prepend(value(m_cur, f));
+            } else if (n.startsWith(QLatin1String("id_"), Qt::CaseInsensitive)) {
+                keyFields << n;
+                keyValues << value(m_cur, f);
+            }
+        }
+    }
+    const bool byId = !keyFields.isEmpty() && keyFields.first().compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+    adopt(std::move(rows), [&]() -> int {
+        const int n = recordCount();
+        if (n == 0)
+            return -1;
+        std::vector<int> fields;
+        for (const QString &k : keyFields)
+            fields.push_back(fieldIndex(k));
+        auto same = [&](int row, size_t k) {
+            if (fields[k] < 0)
+                return false;
+            const QVariant &want = keyValues[qsizetype(k)];
+            double w = 0, got = 0;
+            if (numberOf(want, &w))
+                return m_store.number(m_visible[size_t(row)], fields[k], &got) && got == w;
+            return m_store.value(m_visible[size_t(row)], fields[k]).toString() == want.toString()
+                   && m_store.value(m_visible[size_t(row)], fields[k]).isNull() == want.isNull();
+        };
+        int best = -1, bestScore = -1;
+        for (int r = 0; r < n && !fields.empty(); ++r) {
+            if (byId && !same(r, 0))
+                continue;
+            int score = 0;
+            for (size_t k = byId ? 1 : 0; k < fields.size(); ++k)
+                score += same(r, k) ? 1 : 0;
+            if (!byId && score < int(fields.size()))
+                continue;  // without an id only the row with every key alike is the same row
+            if (score > bestScore) {
+                best = r;
+                bestScore = score;
+                if (score == int(fields.size()) - (byId ? 1 : 0))
+                    break;
+            }
+        }
+        return best >= 0 ? best : std::min(oldRow, n - 1);
+    });
+}
+
+void Dataset::adopt(ColumnStore &&rows, const std::function<int()> &current)
+{
     emit aboutToReset();
     m_store = std::move(rows);
     const int nf = m_store.columns();
@@ -92,8 +158,7 @@ void Dataset::open()
     m_visible.clear();
     m_cur = -1;
     emit reset();
-    applyView(false);
-    emit opened();
+    applyView(false, current);
 }
 
 void Dataset::close()
@@ -281,7 +346,7 @@ std::vector<int> Dataset::passing(const RowFilter &filter, const std::vector<int
     return out;
 }
 
-void Dataset::applyView(bool keepCurrent)
+void Dataset::applyView(bool keepCurrent, const std::function<int()> &current)
 {
     const int keepRow = (keepCurrent && m_cur >= 0 && m_cur < recordCount()) ? m_visible[size_t(m_cur)] : -1;
     emit aboutToReset();
@@ -301,6 +366,8 @@ void Dataset::applyView(bool keepCurrent)
         if (it != m_visible.end())
             cur = int(it - m_visible.begin());
     }
+    if (current)
+        cur = current();
     m_cur = -2;  // force the signal: the row under the cursor may have changed
     setCurrentRow(cur);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <vector>
 
 class DataModule;
@@ -43,6 +44,16 @@ public:
         open();
     }
     bool isOpen() const { return m_open; }
+    // Reads the rows again as they are now and keeps the user's place: the filter, search and
+    // sort, and the current row by its id (among rows of one id, the one whose other id_ fields
+    // match; without an id field, by all its id_ fields), else the row at the same position or
+    // the last one. A failed read changes nothing and is thrown. A closed dataset stays closed.
+    void refresh();
+
+    // Tables the query reads that its text does not name (those a server function reads),
+    // schema-qualified; the live lists read the others from the text.
+    void alsoReads(const QStringList &tables) { m_alsoReads = tables; }
+    const QStringList &declaredTables() const { return m_alsoReads; }
 
     // Fields.
     int fieldCount() const { return int(m_fieldNames.size()); }
@@ -103,7 +114,10 @@ signals:
     void closed();
 
 private:
-    void applyView(bool keepCurrent);
+    // Puts the fetched rows in place (the expressions set apply to them) and makes `current`
+    // (which sees the new visible rows) or else the first row the current one.
+    void adopt(ColumnStore &&rows, const std::function<int()> &current = {});
+    void applyView(bool keepCurrent, const std::function<int()> &current = {});
     // The rows of `rows` (in their order) that pass the filter.
     std::vector<int> passing(const RowFilter &filter, const std::vector<int> &rows) const;
     int lookupField(const QString &name) const;
@@ -128,6 +142,8 @@ private:
     RowFilter m_filter;
     QString m_searchText;
     RowFilter m_search;
+
+    QStringList m_alsoReads;
 
     QString m_sortText;
     std::vector<SortIndex::Key> m_sort;

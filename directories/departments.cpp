@@ -24,7 +24,7 @@ DepartmentEditor::DepartmentEditor(AppContext &ctx, QWidget *parent)
     typeBox = new QComboBox(this);
     typeBox->addItems({QStringLiteral("Склад ГП"), QStringLiteral("Склад заготовок"), QStringLiteral("Склад сырья")});
     addWidgetRow(warehouseCheck);
-    addRow(QStringLiteral("Тип склада"), typeBox);
+    addFieldRow(QStringLiteral("Тип склада"), typeBox);
     typeLabel = qobject_cast<QLabel *>(m_rows->labelForField(typeBox));
     on(warehouseCheck, &QCheckBox::clicked, [this] { toggleWarehouse(); });
     setType(-1);

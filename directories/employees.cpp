@@ -19,7 +19,7 @@ EmployeeEditor::EmployeeEditor(AppContext &ctx, QWidget *parent)
     const QString depTable = QStringLiteral("cmn_department.department");
     departmentBox = addLookup(QStringLiteral("Подразделение"), "id_department", depTable, Need::Required, "dep_id", true);
     positionBox = addLookup(QStringLiteral("Должность"), "id_staffpos", QStringLiteral("hrms_staffpos.staffpos"),
-                             Need::Required, "staff_id", true);
+                            Need::Required, "staff_id", true);
     roleBox = addLookup(QStringLiteral("Роль"), "id_role", QStringLiteral("adm_role.roles"), Need::Required, "role_id", true);
     finishSetup();
 }

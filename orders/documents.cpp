@@ -10,6 +10,7 @@
 #include "ui/shell.h"
 #include "ui/widgets.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,10 +52,10 @@ OrderEditor::OrderEditor(AppContext &ctx, QWidget *parent)
     auto *personRow = pickerRow(executorBox, executorButton);
     personRow->setContentsMargins(0, 0, 0, 0);
     person->setLayout(personRow);
-    addRow(QStringLiteral("Контрагент:"), jp);
-    addRow(QStringLiteral("Исполнитель:"), person);
-    addRow(QStringLiteral("Дата пр-ва:"), productionDateEdit);
-    addRow(QStringLiteral("Дата отгрузки:"), shippingDateEdit);
+    addFieldRow(QStringLiteral("Контрагент:"), jp);
+    addFieldRow(QStringLiteral("Исполнитель:"), person);
+    addFieldRow(QStringLiteral("Дата пр-ва:"), productionDateEdit);
+    addFieldRow(QStringLiteral("Дата отгрузки:"), shippingDateEdit);
     on(customerButton, &QPushButton::clicked, [this] { chooseCustomer(); });
     on(executorButton, &QPushButton::clicked, [this] { chooseExecutor(); });
     finishSetup();
@@ -191,12 +192,17 @@ OrderLinesWindow::OrderLinesWindow(AppContext &ctx, QWidget *parent) : Form(pare
     addButton = new QPushButton(QStringLiteral("Добавить"), this);
     addButton->setDefault(true);
     deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    movementsButton = new QPushButton(QStringLiteral("Движение"), this);
     exitButton = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({addButton, deleteButton}, {exitButton});
+    auto *buttons = buttonBar({addButton, deleteButton, movementsButton}, {exitButton});
     headerLabel = layDocumentLines(this, QStringLiteral("Заявка"), linesGrid, buttons);
     lineEditor = new OrderLineEditor(ctx, this, this);
     on(addButton, &QPushButton::clicked, [this] { addLine(); });
     on(deleteButton, &QPushButton::clicked, [this] { deleteLine(); });
+    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
+    auto *movements = new QAction(QStringLiteral("Движение"), linesGrid);
+    linesGrid->insertAction(linesGrid->actions().value(0), movements);
+    on(movements, &QAction::triggered, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(800, 480);
     finishSetup();
@@ -214,6 +220,14 @@ void OrderLinesWindow::showOrder(const Dataset &order)
     lines->close();
     lines->setParam(QStringLiteral("id_app_doc"), doc_id);
     lines->open();
+}
+
+void OrderLinesWindow::openMovements()
+{
+    guard([this] {
+        if (!lines->isEmpty())
+            m_ctx.registry.open(QString::fromLatin1(openers::OrderLineMovements), this, lines->asKey(QStringLiteral("id")));
+    });
 }
 
 void OrderLinesWindow::addLine()
@@ -284,7 +298,7 @@ OrderLineEditor::OrderLineEditor(AppContext &ctx, OrderLinesWindow *lines, QWidg
     cnt->addWidget(unitLabel);
     form->addRow(QStringLiteral("Количество:"), cnt);
     paintBox = new TableLookup(ctx.dm, QStringLiteral("cmn_inventory_items.inventory_items"), this, QStringLiteral("marka"),
-                              QStringLiteral("id_type = 3"));
+                               QStringLiteral("id_type = 3"));
     form->addRow(QStringLiteral("RAL:"), paintBox);
     priceBox = new NumEdit(this, true);
     priceBox->setField(QStringLiteral("Цена"), sql::tMoney);

@@ -60,6 +60,7 @@ public:
     DataGrid *linesGrid;
     QPushButton *addButton;     // "Добавить"
     QPushButton *deleteButton;  // "Удалить"
+    QPushButton *movementsButton;  // "Движение" (also the list's context menu)
     QPushButton *exitButton;    // "Выход"
     OrderLineEditor *lineEditor;
 
@@ -67,6 +68,8 @@ public:
     void showOrder(const Dataset &order);
     void addLine();
     void deleteLine();
+    // The stock movements of the chosen line (the warehouse's window).
+    void openMovements();
 
 protected:
     void done(int r) override;
@@ -103,7 +106,7 @@ public:
     const char *editedTable() const override { return "mnf_app.app_spec"; }
     bool changesRows() const override { return false; }
     qint64 editedRowId() const override { return 0; }
-    void saveClick() override { save(); }
+    void saveRow() override { save(); }
 
 protected:
     void done(int r) override;

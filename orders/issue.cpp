@@ -25,13 +25,13 @@ IssueRowsWindow::IssueRowsWindow(AppContext &ctx, QWidget *parent) : Form(parent
     rowsGrid->setDataset(&ctx.dm->spec_out);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     rowsGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("Марка"), 210},
-                           {QStringLiteral("s_caption"), QStringLiteral("Склад отгрузки"), 170, Qt::AlignLeft | Qt::AlignVCenter, true},
-                           {QStringLiteral("cnt_gds"), QStringLiteral("Количество"), 90, right},
-                           {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
-                           {QStringLiteral("d_datetime"), QStringLiteral("Дата"), 145, Qt::AlignCenter},
-                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 60, right},
-                           {QStringLiteral("id_app_spec"), QStringLiteral("Стр. спец."), 70, right},
-                           {QStringLiteral("yesno"), QStringLiteral("Отпущено"), 70, Qt::AlignCenter}});
+                          {QStringLiteral("s_caption"), QStringLiteral("Склад отгрузки"), 170, Qt::AlignLeft | Qt::AlignVCenter, true},
+                          {QStringLiteral("cnt_gds"), QStringLiteral("Количество"), 90, right},
+                          {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
+                          {QStringLiteral("d_datetime"), QStringLiteral("Дата"), 145, Qt::AlignCenter},
+                          {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 60, right},
+                          {QStringLiteral("id_app_spec"), QStringLiteral("Стр. спец."), 70, right},
+                          {QStringLiteral("yesno"), QStringLiteral("Отпущено"), 70, Qt::AlignCenter}});
     issueButton = new QPushButton(QStringLiteral("Отгрузить"), this);
     issueButton->setDefault(true);
     bottomBox = new QLineEdit(this);
@@ -102,7 +102,7 @@ IssueWarehousePicker::IssueWarehousePicker(AppContext &ctx, QWidget *parent) : F
 {
     setObjectName(QStringLiteral("Form57"));
     setWindowTitle(QStringLiteral("Выбор склада отгрузки (57)"));
-    stk_id = new Dataset(
+    warehouses = new Dataset(
         ctx.dm, QStringLiteral("stk_id"),
         QStringLiteral("select d.id, d.s_caption, s.count - s.reserve + case when so.id_stock_res = d.id then so.cnt_gds "
                        "else 0 end as cnt, s.id_ii, ii.marka, m.s_identification, format('%s - %s - %s %s'::text, "
@@ -131,26 +131,26 @@ IssueWarehousePicker::IssueWarehousePicker(AppContext &ctx, QWidget *parent) : F
 void IssueWarehousePicker::openFor(qint64 issueRowId)
 {
     spec_out_id = issueRowId;
-    stk_id->close();
-    stk_id->setParam(QStringLiteral("id_spec_out"), issueRowId);
-    stk_id->open();
-    warehouseBox->setSource(stk_id, QStringLiteral("id"), QStringLiteral("s_full_caption"), false);
-    if (!stk_id->isEmpty())
-        warehouseBox->setKeyValue(stk_id->value(0, stk_id->fieldIndex(QStringLiteral("id"))));
+    warehouses->close();
+    warehouses->setParam(QStringLiteral("id_spec_out"), issueRowId);
+    warehouses->open();
+    warehouseBox->setSource(warehouses, QStringLiteral("id"), QStringLiteral("s_full_caption"), false);
+    if (!warehouses->isEmpty())
+        warehouseBox->setKeyValue(warehouses->value(0, warehouses->fieldIndex(QStringLiteral("id"))));
 }
 
 void IssueWarehousePicker::chooseWarehouse()
 {
     guard([this] {
-        if (stk_id->isEmpty()) {
+        if (warehouses->isEmpty()) {
             shell().error(this, QStringLiteral("Недостаточно ТМЦ на складе!"));
             return;
         }
         // nothing chosen: the first warehouse, as listed
         qint64 warehouse = warehouseBox->keyId();
         if (warehouse == 0) {
-            stk_id->first();
-            warehouse = stk_id->asKey(QStringLiteral("id"));
+            warehouses->first();
+            warehouse = warehouses->asKey(QStringLiteral("id"));
         }
         orderflow::chooseWarehouse(*m_ctx.dm, spec_out_id, warehouse);
         accept();
@@ -159,6 +159,6 @@ void IssueWarehousePicker::chooseWarehouse()
 
 void IssueWarehousePicker::done(int r)
 {
-    stk_id->close();
+    warehouses->close();
     Form::done(r);
 }

@@ -41,7 +41,7 @@ class IssueWarehousePicker : public Form {
     Q_OBJECT
 public:
     IssueWarehousePicker(AppContext &ctx, QWidget *parent = nullptr);
-    Dataset *stk_id;
+    Dataset *warehouses;
     LookupCombo *warehouseBox;
     QPushButton *chooseButton;  // "Выбрать"
     QPushButton *exitButton;    // "Выход"

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/stockledger.h"
 #include "core/values.h"
 
 #include <QDate>
@@ -56,12 +57,12 @@ void book(DataModule &dm, QList<StockRow> rows, qint64 item, double need, qint64
         if (r.free <= kEps)
             continue;
         const double part = r.free + kEps >= left ? left : round6(r.free);
-        dm.execute(sql::Sql("INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, price, "
-                            "d_datetime, accept, id_app_doc, id_app_spec) VALUES(")
+        // the issue row and the reserve in one statement: the stock row is held meanwhile
+        dm.execute(sql::Sql("with issue as (INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, id_stock_res, cnt_gds, "
+                            "price, d_datetime, accept, id_app_doc, id_app_spec) VALUES(")
                    << sql::key(item) << ", 0, " << sql::key(r.warehouse) << ", " << sql::number(part) << ", "
                    << sql::decimal(r.price) << ", now()::t_datetime, false, " << sql::key(order) << ", "
-                   << sql::key(line) << ")");
-        dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve+") << sql::number(part)
+                   << sql::key(line) << ") returning id) UPDATE stk_stocks.stock SET reserve=reserve+" << sql::number(part)
                    << " WHERE id_ii=" << sql::key(item) << " and id_stock=" << sql::key(r.warehouse));
         left = round6(left - part);
     }
@@ -96,13 +97,17 @@ void releaseReserve(DataModule &dm, qint64 line)
         QString qty;
     };
     QList<Booked> booked;
-    QSqlQuery rows = dm.select(sql::Sql("select id_gds, id_stock_res, cnt_gds from stk_stocks.spec_out where id_app_spec=")
-                               << sql::key(line) << " order by id for update");
-    while (rows.next())
+    qint64 order = 0;
+    QSqlQuery rows = dm.select(sql::Sql("select id_gds, id_stock_res, cnt_gds, id_app_doc from stk_stocks.spec_out where "
+                                        "id_app_spec=") << sql::key(line) << " order by id for update");
+    while (rows.next()) {
+        order = values::keyOf(rows.value(3));
         if (values::keyOf(rows.value(1)) != 0)
             booked.append({rows.value(0), rows.value(1), values::exactDecimal(rows.value(2))});
+    }
     dm.select(sql::Sql("select id from stk_stocks.stock where id_ii in (select id_gds from stk_stocks.spec_out where "
                        "id_app_spec=") << sql::key(line) << ") order by id for update");
+    stockledger::tell(dm, stockledger::Cause::Release, {0, 0, order, line});
     for (const Booked &b : booked)
         dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::decimal(b.qty) << " WHERE id_ii="
                    << sql::key(b.item) << " and id_stock=" << sql::key(b.warehouse));
@@ -223,7 +228,13 @@ Reservation reserve(DataModule &dm, qint64 lineId)
             const qint64 doc = values::keyOf(l.value(3));
             const double gdsNeed = values::number(l.value(4));
             const double ralNeed = ral > 0 ? values::number(l.value(5)) : 0;
-            const auto stock = lockStock(dm, gds, ral);
+            // asked before the stock is held, which it does not depend on: the line names its
+            // process, so the process cannot go while the line is there
+            const bool hasProcess = dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.proc_tech pt where "
+                                                       "pt.id_inventory_items = ") << sql::key(product)
+                                              << " and coalesce(pt.id_gds, 0) = " << sql::key(gds)).toInt() > 0;
+            // an unpainted line (paint 0) holds the stock rows of its material only
+            const auto stock = lockStock(dm, gds, ral > 0 ? ral : gds);
             const double gdsFree = freeOf(stock.value(gds));
             const double ralFree = ral > 0 ? freeOf(stock.value(ral)) : 0;
             if (gdsFree + kEps < gdsNeed || ralFree + kEps < ralNeed) {
@@ -241,9 +252,9 @@ Reservation reserve(DataModule &dm, qint64 lineId)
                 throw UserError(QStringLiteral("Потребность ТМЦ не может быть 0!"));
             if (ral != 0 && ralNeed <= 0)
                 throw UserError(QStringLiteral("Потребность краски не может быть 0!"));
-            if (dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ")
-                          << sql::key(product) << " and coalesce(pt.id_gds, 0) = " << sql::key(gds)).toInt() == 0)
+            if (!hasProcess)
                 throw UserError(QStringLiteral("Техпроцесс не найден!"));
+            stockledger::tell(dm, stockledger::Cause::Reservation, {0, 0, doc, lineId});
             book(dm, stock.value(gds), gds, gdsNeed, doc, lineId);
             if (ral > 0)
                 book(dm, stock.value(ral), ral, ralNeed, doc, lineId);
@@ -346,8 +357,8 @@ qint64 createStockOrder(DataModule &dm, qint64 personId, qint64 userId)
 void chooseWarehouse(DataModule &dm, qint64 issueRowId, qint64 warehouseId)
 {
     dm.transaction([&] {
-        QSqlQuery r = dm.select(sql::Sql("select id_gds, cnt_gds, id_stock_res, accept::int from stk_stocks.spec_out where id=")
-                                << sql::key(issueRowId) << " for update");
+        QSqlQuery r = dm.select(sql::Sql("select id_gds, cnt_gds, id_stock_res, accept::int, id_app_doc, id_app_spec from "
+                                         "stk_stocks.spec_out where id=") << sql::key(issueRowId) << " for update");
         if (!r.next())
             throw ConflictError(QStringLiteral("Строку расхода удалил другой пользователь."));
         if (r.value(3).toInt() == 1)
@@ -356,6 +367,7 @@ void chooseWarehouse(DataModule &dm, qint64 issueRowId, qint64 warehouseId)
         const QString cntText = values::exactDecimal(r.value(1));
         const double cnt = values::number(r.value(1));
         const qint64 booked = values::keyOf(r.value(2));
+        const stockledger::Document doc{0, 0, values::keyOf(r.value(4)), values::keyOf(r.value(5))};
         lockStock(dm, item, item);
         QSqlQuery s = dm.select(sql::Sql("select count - reserve from stk_stocks.stock where id_ii=") << sql::key(item)
                                 << " and id_stock=" << sql::key(warehouseId));
@@ -363,6 +375,8 @@ void chooseWarehouse(DataModule &dm, qint64 issueRowId, qint64 warehouseId)
         if (free + kEps < cnt)
             throw UserError(QStringLiteral("Недостаточно ТМЦ на складе!"));
         if (booked != warehouseId) {
+            // a row booked nowhere (older data) is reserved here for the first time
+            stockledger::tell(dm, booked != 0 ? stockledger::Cause::Move : stockledger::Cause::Reservation, doc);
             if (booked != 0)
                 dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << sql::decimal(cntText)
                            << " WHERE id_ii=" << sql::key(item) << " and id_stock=" << sql::key(booked));
@@ -436,13 +450,14 @@ bool launch(DataModule &dm, qint64 issueRowId)
 void resetWork(DataModule &dm, qint64 lineId)
 {
     dm.transaction([&] {
-        QSqlQuery l = dm.select(sql::Sql("select state, accept_stock from mnf_app.app_spec where id=") << sql::key(lineId)
-                                << " for update");
+        QSqlQuery l = dm.select(sql::Sql("select state, accept_stock, id_app_doc from mnf_app.app_spec where id=")
+                                << sql::key(lineId) << " for update");
         if (!l.next())
             throw ConflictError(QStringLiteral("Строку спецификации удалил другой пользователь."));
         if (l.value(1).toInt() == 2)
             throw UserError(QStringLiteral("Строка уже принята на склад готовой продукции: работы по ней не очищаются."));
         const int state = l.value(0).toInt();
+        const qint64 order = values::keyOf(l.value(2));
         if (state != 2 && state != 3)
             throw UserError(QStringLiteral("Очистить работы можно только у строки, запущенной в работу."));
         // the server keeps accepted records as well; this says it in the planner's words
@@ -455,6 +470,7 @@ void resetWork(DataModule &dm, qint64 lineId)
         // back where it left from, and reserved for the line again
         QSqlQuery out = dm.select(sql::Sql("select id_gds, id_stock_out, cnt_written, price from stk_stocks.spec_out where "
                                            "id_app_spec=") << sql::key(lineId) << " and cnt_written > 0 order by id for update");
+        stockledger::tell(dm, stockledger::Cause::Return, {0, 0, order, lineId});
         while (out.next()) {
             const QString qty = values::exactDecimal(out.value(2));
             dm.execute(sql::Sql("insert into stk_stocks.stock (id_stock, id_ii, count, reserve, price) values (")

@@ -43,14 +43,14 @@ CurrentProductionWindow::CurrentProductionWindow(AppContext &ctx, QWidget *paren
     productsGrid = new DataGrid(this);
     productsGrid->setDataset(app_spec);
     productsGrid->setColumns({{QStringLiteral("ii_s_caption"), QStringLiteral("Продукция"), 210},
-                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 220},
-                           {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 170},
-                           {QStringLiteral("sum_all"), QStringLiteral("Всего"), 65, kRight},
-                           {QStringLiteral("done"), QStringLiteral("Готово"), 65, kRight},
-                           {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 65, kRight},
-                           {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
-                           {QStringLiteral("gds_need"), QStringLiteral("Потребность"), 90, kRight},
-                           {QStringLiteral("stk_gds"), QStringLiteral("Склад"), 80, kRight}});
+                              {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 220},
+                              {QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 170},
+                              {QStringLiteral("sum_all"), QStringLiteral("Всего"), 65, kRight},
+                              {QStringLiteral("done"), QStringLiteral("Готово"), 65, kRight},
+                              {QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 65, kRight},
+                              {QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60, Qt::AlignCenter},
+                              {QStringLiteral("gds_need"), QStringLiteral("Потребность"), 90, kRight},
+                              {QStringLiteral("stk_gds"), QStringLiteral("Склад"), 80, kRight}});
     paintButton = new QPushButton(QStringLiteral("Краска"), this);
     paintButton->setDefault(true);
     bottomBox = new QLineEdit(this);
@@ -102,9 +102,9 @@ MaterialDemandWindow::MaterialDemandWindow(AppContext &ctx, QWidget *parent) : F
     demandGrid = new DataGrid(this);
     demandGrid->setDataset(gds_needed);
     demandGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("ТМЦ"), 240},
-                           {QStringLiteral("all_gds_need"), QStringLiteral("Общая потреб."), 110, kRight},
-                           {QStringLiteral("gds_stk"), QStringLiteral("На складах"), 100, kRight},
-                           {QStringLiteral("gds_need"), QStringLiteral("Купить"), 100, kRight}});
+                            {QStringLiteral("all_gds_need"), QStringLiteral("Общая потреб."), 110, kRight},
+                            {QStringLiteral("gds_stk"), QStringLiteral("На складах"), 100, kRight},
+                            {QStringLiteral("gds_need"), QStringLiteral("Купить"), 100, kRight}});
     const auto toBuy = [this](int row) { return gds_needed->value(row, gds_needed->fieldIndex(QStringLiteral("gds_need"))).toDouble(); };
     demandGrid->gridModel()->rowBackground = [toBuy](int row) {
         const double d = toBuy(row);

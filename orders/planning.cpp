@@ -37,23 +37,27 @@ QString ralMissing(const orderflow::Reservation &r) { return missing(r.ralShort,
 // --- PlanningWindow ---------------------------------------------------------------------------------------
 
 // One row per line, left joins: unpainted lines and lines of products without a process stay
-// listed; free stock is what is on hand less what is reserved, over every warehouse. Only what
-// the window shows or decides on is read: the actions read the line afresh.
+// listed; free stock is what is on hand less what is reserved, over every warehouse, summed per
+// item in one pass for the whole list rather than twice per line (not materialized: each use is
+// then planned as a grouped join, whose one row per item the planner knows). Only what the window
+// shows or decides on is read: the actions read the line afresh.
 QString PlanningWindow::listSql()
 {
     return QStringLiteral(
+        "with free as not materialized (select s.id_ii, sum(s.count - s.reserve) as free from stk_stocks.stock s "
+        "group by s.id_ii) "
         "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, ii.marka ii_s_caption, m.s_identification as "
         "msm_s_caption, as1.id_app_doc, case when as1.id_ral <> 0 then ii.ral_cons*as1.cnt end as ral_need, ii2.marka as ral_s_caption, ii.massa*as1.cnt "
         "as gds_need, ii1.marka as gds_s_caption, as1.id_gds, case when ad.id_app_doc=0 then NULL else ad.id_app_doc end "
-        "as ad_id_app_doc, (select sum(s.count - s.reserve) from stk_stocks.stock s where s.id_ii = as1.id_gds) as "
-        "stk_gds, (select sum(s.count - s.reserve) from stk_stocks.stock s where as1.id_ral <> 0 and s.id_ii = "
-        "as1.id_ral) as stk_ral, case when as1.accept then 'Да' else 'Нет' end as yesno, as1.id_ral, case when "
-        "as1.accept_stock=2 then 'Да' else 'Нет' end as yesno_stk "
+        "as ad_id_app_doc, fg.free as stk_gds, fr.free as stk_ral, case when as1.accept then 'Да' else 'Нет' end as yesno, "
+        "as1.id_ral, case when as1.accept_stock=2 then 'Да' else 'Нет' end as yesno_stk "
         "FROM mnf_app.app_spec as1 join mnf_app.app_doc ad on ad.id = as1.id_app_doc "
         "left join cmn_inventory_items.inventory_items ii on ii.id = as1.id_ii "
         "left join cmn_msm.msm m on m.id = ii.id_msm "
         "left join cmn_inventory_items.inventory_items ii2 on as1.id_ral <> 0 and ii2.id = as1.id_ral "
         "left join cmn_inventory_items.inventory_items ii1 on ii1.id = as1.id_gds "
+        "left join free fg on fg.id_ii = as1.id_gds "
+        "left join free fr on as1.id_ral <> 0 and fr.id_ii = as1.id_ral "
         "order by as1.id_app_doc DESC, as1.id desc");
 }
 

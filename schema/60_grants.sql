@@ -45,6 +45,12 @@ BEGIN
     GRANT TRUNCATE ON mnf_proc_tech.tp_operation TO plenor_full;
     GRANT USAGE ON ALL SEQUENCES IN SCHEMA mnf_proc_tech TO plenor_acceptor;
     GRANT UPDATE (cost_price) ON cmn_inventory_items.inventory_items TO plenor_acceptor;
+    -- The stock movements are written by the server alone (57_ledger.sql) and read by everyone;
+    -- the clearing group keeps its truncate, which the server allows only with the balances.
+    REVOKE INSERT, UPDATE, DELETE ON stk_stocks.movement FROM plenor_acceptor, plenor_user, plenor_full;
+    REVOKE ALL ON SEQUENCE stk_stocks.movement_id_seq FROM plenor_acceptor, plenor_user, plenor_full;
+    GRANT EXECUTE ON FUNCTION stk_stocks.ledger_mismatches() TO plenor_readonly;
+    GRANT EXECUTE ON FUNCTION stk_stocks.movement_cause(smallint) TO plenor_readonly;
 
     FOREACH s IN ARRAY directories LOOP
         EXECUTE format('GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO plenor_user', s);

@@ -138,6 +138,8 @@ INSERT INTO mnf_operation.operation (id, id_type, id_state, price, id_inventory_
     (14, 5, 0, 180.0000, 12, 5, 3, NULL, NULL, NULL);
 SELECT setval('mnf_operation.operation_id_seq', 14);
 
+-- the balances the enterprise starts with: their movements in the ledger are opening ones
+SELECT set_config('plenor.stock_cause', 'opening', false);
 INSERT INTO stk_stocks.stock (id_stock, id_ii, count, price, reserve) VALUES
     (7, 1,  1850.000, 78.50, 0),
     (7, 2,   920.000, 76.90, 0),
@@ -148,6 +150,7 @@ INSERT INTO stk_stocks.stock (id_stock, id_ii, count, price, reserve) VALUES
     (7, 7,    40.000, 189.00, 0),
     (7, 13, 2500.000, 3.20, 0),
     (8, 8,    40.000, 0, 0);
+RESET plenor.stock_cause;
 
 INSERT INTO stk_stocks.stock_in (id, date_in, id_accomp_doc, id_jur_pers, id_department) VALUES
     (1, '2026-11-20', '4521', 2, 7),
@@ -204,6 +207,15 @@ INSERT INTO stk_stocks.stock_in (id, date_in, id_accomp_doc, id_jur_pers, id_dep
 SELECT setval('stk_stocks.stock_in_id_seq', 3);
 INSERT INTO stk_stocks.spec_in (id_stock_in, id_gds, id_msm, cnt_gds, price, accept, id_app_spec) VALUES
     (3, 10, 4, 12, 7440, true, 4);
+-- received as the finished-goods receipt receives: its movement names the order and the line
+SELECT set_config('plenor.stock_cause', 'goods_receipt', false), set_config('plenor.stock_receipt', '3', false),
+       set_config('plenor.stock_receipt_line', currval('stk_stocks.spec_in_id_seq')::text, false),
+       set_config('plenor.stock_order', '3', false), set_config('plenor.stock_order_line', '4', false);
 INSERT INTO stk_stocks.stock (id_stock, id_ii, count, price, reserve, job_price, gds_price) VALUES
     (9, 10, 12, 620, 0, 105, 515);
+RESET plenor.stock_cause;
+RESET plenor.stock_receipt;
+RESET plenor.stock_receipt_line;
+RESET plenor.stock_order;
+RESET plenor.stock_order_line;
 UPDATE cmn_inventory_items.inventory_items SET cost_price = 620 WHERE id = 10;

@@ -6,8 +6,10 @@
 # before it; their rights are schema/60_grants.sql), and with --demo one login per name of the
 # site configuration's [demo] section, put into the group its [groups] lists give it (read-only
 # before acceptor before full; any other name an ordinary user). Idempotent: an existing
-# database keeps its data; the grants are applied anew. --roles makes the roles only (those of
-# the [demo] section too), for a database restored from a backup. Logins reach no database of the
+# database keeps its data; the stock ledger (kept as it is, or added with opening movements),
+# the change announcements (added to tables that lack them), the indexes and settings of
+# schema/58_plans.sql and the grants are applied anew. --roles makes the roles only (those of the
+# [demo] section too), for a database restored from a backup. Logins reach no database of the
 # cluster's own (postgres, template1).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd); root=$(dirname "$here")
@@ -73,8 +75,14 @@ if psql_admin -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'"
     psql_admin -d postgres -c "DROP DATABASE \"$db\" WITH (FORCE)" >/dev/null
   else
     [ "$made_from" != "$fingerprint" ] && echo "dbinit: warning: $db was made from another schema ($made_from)" >&2
-    PGPASSWORD="$sys_pw" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U sys -d "$db" \
-      -f "$root/schema/60_grants.sql" >/dev/null || { echo "dbinit: applying the grants failed" >&2; exit 1; }
+    # the stock ledger keeps what is there (a database made before it gets its opening movements);
+    # tables made since announce their changes too; the indexes and settings the plans rely on;
+    # then the grants anew
+    for f in "$root/schema/57_ledger.sql" "$root/schema/58_notify.sql" "$root/schema/58_plans.sql" \
+             "$root/schema/60_grants.sql"; do
+      PGPASSWORD="$sys_pw" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U sys -d "$db" \
+        -f "$f" >/dev/null || { echo "dbinit: applying $(basename "$f") failed" >&2; exit 1; }
+    done
     exit 0
   fi
 fi

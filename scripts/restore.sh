@@ -5,8 +5,11 @@
 # with --replace, and is then saved with backup.sh first. The backup is restored into a new
 # database beside it, which takes the name only when the whole backup is in, so a failure leaves
 # the existing database as it was. The roles of the site configuration are made
-# (scripts/dbinit.sh --roles) and the access groups' grants applied anew (schema/60_grants.sql),
-# so a backup restores on another machine too. Close the workstations first: a database in use
+# (scripts/dbinit.sh --roles), the change announcements added where missing (schema/58_notify.sql),
+# the indexes and database settings of schema/58_plans.sql and the access groups' grants applied
+# anew (schema/60_grants.sql), so a backup restores on another machine too; a backup from before
+# the stock ledger gets it (schema/57_ledger.sql: an opening movement for each balance). Close the
+# workstations first: a database in use
 # is not replaced. Before the existing database is saved it is closed to the logins' new
 # connections (the superuser's scripts still reach it), so nothing written after its last backup
 # is lost with it; refused, or failing, it is opened again as it was.
@@ -57,7 +60,13 @@ trap cleanup EXIT
 # everything owned by sys as before; the grants are the access groups' own, made anew below
 pg_restore -h "$dir" -p "$port" -U postgres --role=sys --no-owner --no-privileges --exit-on-error \
   --single-transaction -d "$new" "$file"
-admin -d "$new" -c "SET ROLE sys" -f "$root/schema/60_grants.sql" >/dev/null
+# a backup made before the stock ledger gets it, with opening movements for its balances
+admin -d "$new" -c "SET ROLE sys" -f "$root/schema/57_ledger.sql" >/dev/null
+# a backup of a database older than its change announcements gets them
+admin -d "$new" -c "SET ROLE sys" -f "$root/schema/58_notify.sql" >/dev/null
+# a backup of an older database gets the indexes and settings it lacks, and the database's own
+# settings (jit, datestyle), which a backup does not carry
+admin -d "$new" -c "SET ROLE sys" -f "$root/schema/58_plans.sql" -f "$root/schema/60_grants.sql" >/dev/null
 # the schema the backed-up database was made from (scripts/dbinit.sh compares it)
 made_from=$(pg_restore --create --schema-only -f - "$file" | sed -n "s/^COMMENT ON DATABASE [^ ]* IS '\(.*\)';\$/\1/p")
 if [ -n "$made_from" ]; then

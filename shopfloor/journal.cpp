@@ -59,19 +59,19 @@ ShiftJournalWindow::ShiftJournalWindow(AppContext &ctx, QWidget *parent) : Form(
     v->addLayout(top);
     v->addWidget(recordsGrid, 1);
     v->addLayout(buttons);
-    recordsGrid->setDataset(&ctx.dm->Smena1);
+    recordsGrid->setDataset(&ctx.dm->firstShiftRecords);
     recordsGrid->setColumns({{QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 170},
-                         {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 180},
-                         {QStringLiteral("vid_oper"), QStringLiteral("Операция"), 120},
-                         {QStringLiteral("nmn"), QStringLiteral("Вид"), 120},
-                         {QStringLiteral("s_caption_color"), QStringLiteral("Цвет"), 90, Qt::AlignCenter},
-                         {QStringLiteral("time"), QStringLiteral("Часы"), 45, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 60, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("brak"), QStringLiteral("Брак"), 45, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 80, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("ok"), QStringLiteral("OK"), 35, Qt::AlignCenter},
-                         {QStringLiteral("vvod"), QStringLiteral("Заведен"), 80, Qt::AlignCenter},
-                         {QStringLiteral("id_doc"), QStringLiteral("№ ЗВП"), 55, Qt::AlignRight | Qt::AlignVCenter}});
+                             {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 180},
+                             {QStringLiteral("vid_oper"), QStringLiteral("Операция"), 120},
+                             {QStringLiteral("nmn"), QStringLiteral("Вид"), 120},
+                             {QStringLiteral("s_caption_color"), QStringLiteral("Цвет"), 90, Qt::AlignCenter},
+                             {QStringLiteral("time"), QStringLiteral("Часы"), 45, Qt::AlignRight | Qt::AlignVCenter},
+                             {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 60, Qt::AlignRight | Qt::AlignVCenter},
+                             {QStringLiteral("brak"), QStringLiteral("Брак"), 45, Qt::AlignRight | Qt::AlignVCenter},
+                             {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 80, Qt::AlignRight | Qt::AlignVCenter},
+                             {QStringLiteral("ok"), QStringLiteral("OK"), 35, Qt::AlignCenter},
+                             {QStringLiteral("vvod"), QStringLiteral("Заведен"), 80, Qt::AlignCenter},
+                             {QStringLiteral("id_doc"), QStringLiteral("№ ЗВП"), 55, Qt::AlignRight | Qt::AlignVCenter}});
     int shift = 1;
     for (QRadioButton *r : {firstShiftRadio, secondShiftRadio, thirdShiftRadio, overtimeRadio}) {
         const int n = shift++;
@@ -81,11 +81,11 @@ ShiftJournalWindow::ShiftJournalWindow(AppContext &ctx, QWidget *parent) : Form(
         });
     }
     chooseShift(1);
-    connect(dateEdit, &QDateEdit::dateChanged, this, [this] { changeDate(); });
+    connect(dateEdit, &QDateEdit::dateChanged, this, [this] { showDay(); });
     dateEdit->installEventFilter(this);
     connect(addButton, &QPushButton::clicked, this, &ShiftJournalWindow::addRecord);
     connect(changeButton, &QPushButton::clicked, this, &ShiftJournalWindow::changeRecord);
-    connect(deleteButton, &QPushButton::clicked, this, &ShiftJournalWindow::deleteRecord);
+    connect(deleteButton, &QPushButton::clicked, this, &ShiftJournalWindow::refuseDelete);
     connect(acceptButton, &QPushButton::clicked, this, &ShiftJournalWindow::acceptCurrentRecord);
     connect(acceptAllButton, &QPushButton::clicked, this, &ShiftJournalWindow::acceptAllRecords);
     connect(ordersButton, &QPushButton::clicked, this, &ShiftJournalWindow::openPlanning);
@@ -132,7 +132,7 @@ void ShiftJournalWindow::applyAccess(const Session &s)
 QList<Dataset *> ShiftJournalWindow::lists() const
 {
     DataModule &dm = *m_ctx.dm;
-    return {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4};
+    return {&dm.firstShiftRecords, &dm.secondShiftRecords, &dm.thirdShiftRecords, &dm.overtimeRecords};
 }
 
 Dataset &ShiftJournalWindow::currentList() const
@@ -164,7 +164,7 @@ void ShiftJournalWindow::windowShown()
             if (d->param(QStringLiteral("OK")).isNull())
                 d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
         }
-        m_ctx.dm->Smena1.open();
+        m_ctx.dm->firstShiftRecords.open();
         recordsGrid->setDataset(&currentList());
     });
 }
@@ -198,7 +198,7 @@ void ShiftJournalWindow::readLists(const QDate &day)
     }
 }
 
-void ShiftJournalWindow::changeDate()
+void ShiftJournalWindow::showDay()
 {
     guard([this] {
         readLists(dateEdit->date());
@@ -238,7 +238,7 @@ void ShiftJournalWindow::changeRecord()
 
 // A record's work is already counted in its line, the stock and the timesheet: it is corrected,
 // not deleted.
-void ShiftJournalWindow::deleteRecord()
+void ShiftJournalWindow::refuseDelete()
 {
     guard([this] {
         if (currentList().isOpen() && !currentList().isEmpty())

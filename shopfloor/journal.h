@@ -23,7 +23,7 @@ public:
     void applyAccess(const Session &s) override;
     void windowShown() override;
     void addRecord();            // "Добавить"
-    void deleteRecord();         // "Удалить": refused
+    void refuseDelete();         // "Удалить": refused
     void acceptCurrentRecord();  // "Принять" the current record
     void acceptAllRecords();     // "Принять ВСЕ"
     void changeRecord();         // "Изменить"
@@ -32,12 +32,12 @@ public:
     ShiftRecordEditor *recordEditor = nullptr;
     // A shift choice becoming checked: 1..3, 4 = overtime.
     void chooseShift(int shift);
-    void changeDate();
-    // The list of the current shift (Smena1 for anything unknown).
+    void showDay();
+    // The list of the current shift (firstShiftRecords for anything unknown).
     Dataset &currentList() const;
 
     Dataset &listedRows() override { return currentList(); }
-    void changeClick() override { changeRecord(); }
+    void changeCurrentRow() override { changeRecord(); }
 
     QPushButton *addButton;        // "Добавить"
     QPushButton *changeButton;     // "Изменить"

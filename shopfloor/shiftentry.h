@@ -64,7 +64,7 @@ public:
     const char *editedTable() const override { return "accounts_dep.smena"; }
     bool changesRows() const override { return true; }
     qint64 editedRowId() const override { return mode == ModeChange ? rec_id : 0; }
-    void saveClick() override { saveRecord(); }
+    void saveRow() override { saveRecord(); }
 
 protected:
     void done(int r) override;

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/stockledger.h"
 #include "core/values.h"
 
 #include <QHash>
@@ -92,10 +93,10 @@ public:
             const double part = s ? round6(std::min({left, i.left, s->count, s->reserve})) : 0;
             if (part <= 0)
                 continue;
-            m_dm.execute(sql::Sql("UPDATE stk_stocks.stock SET reserve=reserve-") << quantity(part) << ", count=count-"
-                         << quantity(part) << " WHERE id=" << sql::key(s->id));
-            m_dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+") << quantity(part)
-                         << " WHERE id=" << sql::key(i.id));
+            // the issue row and the stock row in one statement: the stock row is shared
+            m_dm.execute(sql::Sql("with issued as (UPDATE stk_stocks.spec_out SET cnt_written=cnt_written+") << quantity(part)
+                         << " WHERE id=" << sql::key(i.id) << " returning id) UPDATE stk_stocks.stock SET reserve=reserve-"
+                         << quantity(part) << ", count=count-" << quantity(part) << " WHERE id=" << sql::key(s->id));
             s->count = round6(s->count - part);
             s->reserve = round6(s->reserve - part);
             i.left = round6(i.left - part);
@@ -106,10 +107,10 @@ public:
             const double part = s ? round6(std::min(left, s->count - s->reserve)) : 0;
             if (part <= 0)
                 continue;
-            m_dm.execute(sql::Sql("UPDATE stk_stocks.stock SET count=count-") << quantity(part) << " WHERE id="
+            m_dm.execute(sql::Sql("with issued as (UPDATE stk_stocks.spec_out SET cnt_gds=cnt_gds+") << quantity(part)
+                         << ", cnt_written=cnt_written+" << quantity(part) << " WHERE id=" << sql::key(i.id)
+                         << " returning id) UPDATE stk_stocks.stock SET count=count-" << quantity(part) << " WHERE id="
                          << sql::key(s->id));
-            m_dm.execute(sql::Sql("UPDATE stk_stocks.spec_out SET cnt_gds=cnt_gds+") << quantity(part)
-                         << ", cnt_written=cnt_written+" << quantity(part) << " WHERE id=" << sql::key(i.id));
             s->count = round6(s->count - part);
             left = round6(left - part);
             m_grown = true;
@@ -230,10 +231,34 @@ Saved saveNew(DataModule &dm, const NewRecord &r)
                          << " and cnt > done and id <> " << sql::key(t.value(0))).toInt() == 0;
         const bool writesOff = (first == QLatin1String("1") || first.startsWith(QLatin1Char('t'), Qt::CaseInsensitive))
             && (round6(materialNeed) > 0 || round6(paintNeed) > 0);
+        // The record and the progress first: the record is a new row and the task and the line
+        // are this line's own (held since its lock), so nobody waits for them. The stock rows,
+        // which other lines of the same material take from too, are held from the write-off to
+        // the commit only: then the issue rows and stock rows, then the timesheet cell, in the
+        // lock order.
+        saved.id = dm.scalar(sql::Sql("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
+                                      "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
+                             << sql::key(r.worker) << ", " << sql::key(l.value(1)) << ", " << sql::key(t.value(2)) << ", "
+                             << sql::decimal(values::exactDecimal(t.value(4))) << ", " << sql::decimal(qty) << ", "
+                             << sql::integer(rejects) << ", " << sql::date(r.day) << ", " << sql::integer(r.shift) << ", 0, "
+                             << sql::integer(hours) << ", now(), 'no', 0, " << sql::key(l.value(0)) << ", " << sql::key(r.line)
+                             << ", 0, " << sql::key(material) << ", 0) returning id").toLongLong();
+        dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=done+") << sql::decimal(qty) << " WHERE id="
+                   << sql::key(t.value(0)));
+        if (lineDone)
+            dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=done+") << sql::decimal(qty) << ", state=3 WHERE id="
+                       << sql::key(r.line));
+        else if (taskDone)  // the line's counter starts again for its next task
+            dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0 WHERE id=") << sql::key(r.line));
+        else
+            dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=done+") << sql::decimal(qty) << " WHERE id="
+                       << sql::key(r.line));
+        // the stock movements name the record
+        const stockledger::Document doc{0, 0, values::keyOf(l.value(0)), r.line, saved.id};
         if (writesOff || lineDone) {
-            // before the record: issue rows and stock come before shift records in the lock order
             WriteOff off(dm, r.line);
             if (writesOff) {  // the route's first task takes the material and the paint
+                stockledger::tell(dm, stockledger::Cause::WriteOff, doc);
                 QStringList lacking;
                 const std::pair<qint64, double> needs[] = {{material, materialNeed}, {paint, paintNeed}};
                 for (const auto &[item, need] : needs)
@@ -245,25 +270,13 @@ Saved saveNew(DataModule &dm, const NewRecord &r)
                                                     "кладовщику о недостаче.")
                                          .arg(lacking.join(QStringLiteral("; ")));
             }
-            if (lineDone)
+            if (lineDone) {
+                stockledger::tell(dm, stockledger::Cause::Release, doc);
                 off.release();
+            }
             off.finish();
         }
-        saved.id = dm.scalar(sql::Sql("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
-                                      "vvod, ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
-                             << sql::key(r.worker) << ", " << sql::key(l.value(1)) << ", " << sql::key(t.value(2)) << ", "
-                             << sql::decimal(values::exactDecimal(t.value(4))) << ", " << sql::decimal(qty) << ", "
-                             << sql::integer(rejects) << ", " << sql::date(r.day) << ", " << sql::integer(r.shift) << ", 0, "
-                             << sql::integer(hours) << ", now(), 'no', 0, " << sql::key(l.value(0)) << ", " << sql::key(r.line)
-                             << ", 0, " << sql::key(material) << ", 0) returning id").toLongLong();
         book(dm, r.worker, r.day, r.shift);
-        dm.execute(sql::Sql("UPDATE mnf_proc_tech.tp_operation SET done=done+") << sql::decimal(qty) << " WHERE id="
-                   << sql::key(t.value(0)));
-        dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=done+") << sql::decimal(qty) << " WHERE id=" << sql::key(r.line));
-        if (lineDone)
-            dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET state=3 WHERE id=") << sql::key(r.line));
-        else if (taskDone)  // the line's counter starts again for its next task
-            dm.execute(sql::Sql("UPDATE mnf_app.app_spec SET done=0 WHERE id=") << sql::key(r.line));
     });
     return saved;
 }

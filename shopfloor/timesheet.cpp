@@ -100,7 +100,7 @@ TimesheetWindow::TimesheetWindow(AppContext &ctx, QWidget *parent) : Form(parent
     for (int d = 1; d <= 31; ++d)
         cols << GridColumn{QStringLiteral("d%1").arg(d), QString::number(d), 27, Qt::AlignCenter};
     cols << GridColumn{QStringLiteral("summ"), QStringLiteral("Итого"), 50, Qt::AlignCenter};
-    Dataset *lists[] = {&ctx.dm->H_Tabel_1, &ctx.dm->H_Tabel_2, &ctx.dm->H_Tabel_3};
+    Dataset *lists[] = {&ctx.dm->firstShiftHours, &ctx.dm->secondShiftHours, &ctx.dm->thirdShiftHours};
     DataGrid **grids[] = {&firstShiftGrid, &secondShiftGrid, &thirdShiftGrid};
     for (int i = 0; i < 3; ++i) {
         DataGrid *g = new DataGrid(this);
@@ -160,7 +160,7 @@ void TimesheetWindow::openMonth(Dataset &d) const
 
 void TimesheetWindow::openLists()
 {
-    for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3})
+    for (Dataset *d : {&m_ctx.dm->firstShiftHours, &m_ctx.dm->secondShiftHours, &m_ctx.dm->thirdShiftHours})
         openMonth(*d);
 }
 
@@ -306,7 +306,7 @@ void TimesheetWindow::windowActivated() { excelButton->setText(QStringLiteral("E
 
 void TimesheetWindow::done(int r)
 {
-    for (Dataset *d : {&m_ctx.dm->H_Tabel_1, &m_ctx.dm->H_Tabel_2, &m_ctx.dm->H_Tabel_3})
+    for (Dataset *d : {&m_ctx.dm->firstShiftHours, &m_ctx.dm->secondShiftHours, &m_ctx.dm->thirdShiftHours})
         d->close();
     Form::done(r);
 }

@@ -43,6 +43,14 @@ clear_operational() {
 }
 
 "$root/scripts/dbinit.sh" "$PLENOR_TEST_SOCKET" "$PLENOR_TEST_PGPORT" "$db" "$PLENOR_SITE_CONFIG" --demo >/dev/null || exit 1
+# a plain session (a report run from psql), not only the client's, plans without JIT
+plain_jit() { PGPASSWORD=acc1pw psql -X -h 127.0.0.1 -p "$PLENOR_TEST_PGPORT" -U acc1 -d "$db" -tAc "SHOW jit"; }
+check "a plain session of the new database plans without JIT" same "jit" "$(plain_jit)" off
+admin -d "$db" -c "ALTER DATABASE $db RESET jit" -c "DROP INDEX cmn_inventory_items.inventory_items_id_numeric" >/dev/null
+"$root/scripts/dbinit.sh" "$PLENOR_TEST_SOCKET" "$PLENOR_TEST_PGPORT" "$db" "$PLENOR_SITE_CONFIG" --demo >/dev/null
+check "set-up run again on an existing database: JIT off again" same "jit again" "$(plain_jit)" off
+check "and the index it lacked is back" same "index" \
+  "$(admin -d "$db" -tAc "SELECT count(*) FROM pg_indexes WHERE indexname = 'inventory_items_id_numeric'")" 1
 # texts that are easy to lose on the way: quotes, line feeds, tabs, backslashes, NULLs
 admin -d "$db" -c "INSERT INTO cmn_contractor.jur_person (s_caption, s_full_caption, s_ogrn, s_inn) VALUES
   (E'Кавычки '' \" и \\\\ обратная', E'строка\nвторая\tтаб', NULL, '')" >/dev/null
@@ -108,6 +116,7 @@ check "the database says which schema made it" same "comment" \
   "$(admin -d postgres -tAc "SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE datname = '$db'")" \
   "$(admin -d postgres -tAc "SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE datname = 'plenor_demo_tpl'")"
 check "dates are read day first again" same "datestyle" "$(admin -d "$db" -tAc "SHOW datestyle")" "ISO, DMY"
+check "and plans are made without JIT again" same "jit restored" "$(plain_jit)" off
 check "an acceptor works in it" same "acceptor" \
   "$(PGPASSWORD=acc1pw psql -X -h 127.0.0.1 -p "$PLENOR_TEST_PGPORT" -U acc1 -d "$db" -tAc "SELECT count(*) > 0 FROM stk_stocks.stock_in")" t
 

@@ -36,8 +36,11 @@ private slots:
     }
     void cleanup()
     {
+        // the stock agrees with its movements after whatever the test did
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
     }
 
     void openReadsFieldsAndKinds()

@@ -246,13 +246,13 @@ private slots:
 
     // --- staff --------------------------------------------------------------------------------
 
-    void staffNameAndSixRequiredInputs_data()
+    void employeeNameAndSixRequiredInputs_data()
     {
         QTest::addColumn<int>("missing");  // 0 none, 1..3 a name box, 4..6 a lookup
         for (int i = 0; i <= 6; ++i)
             QTest::addRow("missing %d", i) << i;
     }
-    void staffNameAndSixRequiredInputs()
+    void employeeNameAndSixRequiredInputs()
     {
         QFETCH(int, missing);
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех');"
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(dm().workers.recordCount(), 1);  // employee by default, listed after the reopen
     }
 
-    void staffChangeKeepsPlaceAndLookupsPersist()
+    void employeeChangeKeepsPlaceAndLookupsPersist()
     {
         db->exec(QStringLiteral("insert into cmn_department.department(id, s_caption) values (1,'Цех'),(2,'Склад');"
                                 "insert into adm_role.roles(id, s_caption) values (1,'Рабочий'),(2,'Мастер');"

@@ -88,7 +88,7 @@ class TestEditSweep : public QObject, public AppFixture {
                 if (open)
                     list->openRow();
                 else
-                    lister->changeClick();
+                    lister->changeCurrentRow();
                 if (sh->modals.size() > queued)
                     sh->modals.removeLast();  // nothing opened for this row
                 (open ? opened : changed) |= settled;
@@ -152,7 +152,7 @@ class TestEditSweep : public QObject, public AppFixture {
             if (s.open)
                 list->openRow();
             else
-                lister->changeClick();
+                lister->changeCurrentRow();
         };
         Form *top = route.steps.first().window;
         if (qobject_cast<ListForm *>(top)) {
@@ -247,7 +247,7 @@ private slots:
                 if (!chose)
                     return;
                 sh->answers = {true, true, true};
-                r.editor->saveClick();
+                r.editor->saveRow();
                 sh->answers.clear();
             });
             if (!chose)
@@ -279,7 +279,7 @@ private slots:
                         if (e->isVisibleTo(w) && rawDecimal.match(e->text()).hasMatch())
                             shown << e->text();
                     sh->answers = {true, true, true};
-                    r.editor->saveClick();
+                    r.editor->saveRow();
                     sh->answers.clear();
                 },
                 [&] {
@@ -315,7 +315,7 @@ private slots:
                 db->exec(QStringLiteral("update %1 set id=id where id=%2").arg(QString::fromLatin1(r.table())).arg(r.row()));
                 theirs = version(r);
                 sh->answers = {true, true, true};
-                r.editor->saveClick();
+                r.editor->saveRow();
                 sh->answers.clear();
             });
             const QString said = messagesSince(seen);

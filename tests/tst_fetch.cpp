@@ -24,7 +24,7 @@ class TestFetch : public QObject {
     // Every cell of every row as text, read by Qt's own ODBC query: what the list must hold.
     QStringList expected(const QString &query)
     {
-        QSqlQuery q(dm().ADO_DB());
+        QSqlQuery q(dm().database());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.exec(query))

@@ -51,7 +51,7 @@ class TestHardening : public QObject {
         db.reset();
         db = std::make_unique<TestDb>(tpl);
         main = std::make_unique<MainWindow>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
-                                        testenv::connString(db->name()));
+                                            testenv::connString(db->name()));
         createWindows(*main);
         main->terminate = [] {};
         dm().setLockTimeout(400);
@@ -99,9 +99,12 @@ private slots:
     void init() { sh = std::make_unique<ScriptedShell>(); }
     void cleanup()
     {
+        // the stock agrees with its movements after whatever the test did
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         main.reset();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
     }
 
     // --- data comes back as it went in ---------------------------------------------------------
@@ -296,12 +299,13 @@ private slots:
         if (!definers.isEmpty())
             failures << QStringLiteral("functions with their owner's rights: ") + definers;
         // the integrity triggers that keep them fire for everyone but nobody may call them (nor
-        // hang them on a table of his own)
+        // hang them on a table of his own): a line's process, a process's route, and the stock
+        // ledger's three (a movement per change, the way out of a truncate, movements kept)
         const QString kept = one(QStringLiteral(
             "select count(*)::text || ' ' || coalesce(string_agg(p.oid::regprocedure::text, ', ') filter (where "
             "has_function_privilege('%1', p.oid, 'EXECUTE')), '') from pg_proc p join pg_namespace n on n.oid = "
             "p.pronamespace where p.prosecdef and n.nspname not in ('pg_catalog', 'information_schema')").arg(login));
-        if (kept != QStringLiteral("2 "))
+        if (kept != QStringLiteral("5 "))
             failures << QStringLiteral("trigger functions with their owner's rights (count, callable): ") + kept;
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }

@@ -783,7 +783,7 @@ private slots:
         QVERIFY(orderflow::reserve(dm(), 1).reserved);
         IssueWarehousePicker *f = w<IssueWarehousePicker>();
         f->openFor(db->scalar(QStringLiteral("select id from stk_stocks.spec_out")).toLongLong());
-        QCOMPARE(f->stk_id->recordCount(), 2);
+        QCOMPARE(f->warehouses->recordCount(), 2);
         f->warehouseBox->setKeyValue(chosen);
         f->chooseWarehouse();
         QCOMPARE(sh->lastText(), message);

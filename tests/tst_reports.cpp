@@ -649,9 +649,9 @@ private slots:
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(one(cells), QStringLiteral("1/1/3:0,8,0,0 1/4/3:0,0,0,2 2/2/3:0,0,11,0 2/2/4:8,99,0,0"));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.h_tabel where month=3 and d20<>0")), 0);
-        QCOMPARE(dm().H_Tabel_1.recordCount(), 1);
-        QCOMPARE(dm().H_Tabel_1.asString(QStringLiteral("fio")), QStringLiteral("Иванов И.И."));
-        QCOMPARE(dm().H_Tabel_1.asInt(QStringLiteral("summ")), 8);
+        QCOMPARE(dm().firstShiftHours.recordCount(), 1);
+        QCOMPARE(dm().firstShiftHours.asString(QStringLiteral("fio")), QStringLiteral("Иванов И.И."));
+        QCOMPARE(dm().firstShiftHours.asInt(QStringLiteral("summ")), 8);
         // May has no records
         t->monthBox->setCurrentIndex(4);
         db->exec(QStringLiteral("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1) values (1, 5, 2026, 1, 8)"));

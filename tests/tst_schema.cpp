@@ -53,8 +53,11 @@ private slots:
     }
     void cleanup()
     {
+        // the stock agrees with its movements after whatever the test did
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
     }
 
     void everyTableHasItsColumns_data()
@@ -285,11 +288,11 @@ private slots:
         db.reset();
         db = std::make_unique<TestDb>(TestDb::demo());
         DataModule &dm = db->dm();
-        for (Dataset *d : {&dm.Smena1, &dm.Smena2, &dm.Smena3, &dm.Smena4}) {
+        for (Dataset *d : {&dm.firstShiftRecords, &dm.secondShiftRecords, &dm.thirdShiftRecords, &dm.overtimeRecords}) {
             d->setParam(QStringLiteral("data"), QDate(2026, 12, 7));
             d->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
         }
-        for (Dataset *d : {&dm.H_Tabel_1, &dm.H_Tabel_2, &dm.H_Tabel_3}) {
+        for (Dataset *d : {&dm.firstShiftHours, &dm.secondShiftHours, &dm.thirdShiftHours}) {
             d->setParam(QStringLiteral("mnth"), 12);
             d->setParam(QStringLiteral("yea"), 2026);
         }

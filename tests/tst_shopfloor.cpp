@@ -57,12 +57,12 @@ private slots:
         j->windowShown();
         QCOMPARE(j->dateEdit->date(), QDate::currentDate());
         QCOMPARE(j->weekendCheck->isChecked(), QDate::currentDate().dayOfWeek() >= 6);
-        QVERIFY(dm().Smena1.isOpen());
-        QVERIFY(!dm().Smena2.isOpen());
+        QVERIFY(dm().firstShiftRecords.isOpen());
+        QVERIFY(!dm().secondShiftRecords.isOpen());
 
         j->dateEdit->setDate(QDate(2026, 12, 9));  // a Wednesday: every list read for it
         QVERIFY(!j->weekendCheck->isChecked());
-        Dataset &s1 = dm().Smena1;
+        Dataset &s1 = dm().firstShiftRecords;
         QCOMPARE(s1.recordCount(), 2);  // the unpainted line's record too; "ta" never
         QVERIFY(s1.locate(QStringLiteral("fio"), QStringLiteral("Иванов И.И.")));
         QCOMPARE(s1.asString(QStringLiteral("summa")), QStringLiteral("98.76"));
@@ -74,24 +74,24 @@ private slots:
 
         j->overtimeRadio->setChecked(true);  // overtime
         QCOMPARE(main->ctx.session.cur_smena, 4);
-        QCOMPARE(j->recordsGrid->dataset(), &dm().Smena4);
-        QCOMPARE(dm().Smena4.recordCount(), 1);
+        QCOMPARE(j->recordsGrid->dataset(), &dm().overtimeRecords);
+        QCOMPARE(dm().overtimeRecords.recordCount(), 1);
         QVERIFY(j->overtimeRadio->font().bold());
         QVERIFY(!j->firstShiftRadio->font().bold());
 
         j->dateEdit->setDate(QDate(2026, 12, 12));  // a Saturday
         QVERIFY(j->weekendCheck->isChecked());
-        QCOMPARE(dm().Smena4.recordCount(), 0);
+        QCOMPARE(dm().overtimeRecords.recordCount(), 0);
 
         // shown again on overtime: only shift 1's list is read until "Обновить"
         j->windowShown();
-        QVERIFY(!dm().Smena4.isOpen());
+        QVERIFY(!dm().overtimeRecords.isOpen());
         j->dateEdit->setDate(QDate(2026, 12, 9));
         db->exec(QStringLiteral("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, data, smena, time, id_doc, "
                                 "id_doc_item, ok) values (2,4,2,5,2,'2026-12-09',4,1,1,2,'no')"));
-        QCOMPARE(dm().Smena4.recordCount(), 1);
+        QCOMPARE(dm().overtimeRecords.recordCount(), 1);
         j->refreshLists();
-        QCOMPARE(dm().Smena4.recordCount(), 2);
+        QCOMPARE(dm().overtimeRecords.recordCount(), 2);
     }
 
     // Enter in the date box takes the typed date: it opens no new record.
@@ -109,7 +109,7 @@ private slots:
         main->entry(QStringLiteral("Производство/Табель"))->trigger();
         QCOMPARE(sh->shown, QStringList{QStringLiteral("ShiftJournalWindow")});
         QCOMPARE(shown, QDate(2026, 12, 9));
-        QCOMPARE(dm().Smena1.recordCount(), 2);
+        QCOMPARE(dm().firstShiftRecords.recordCount(), 2);
     }
 
     // --- shift work -----------------------------------------------------------------------------
@@ -128,10 +128,10 @@ private slots:
         QCOMPARE(one(QStringLiteral("select string_agg(w_id||':'||ok, ' ' order by w_id) from accounts_dep.smena where "
                                     "smena=1 and ok<>'ta'")),
                  QStringLiteral("1:ok 2:no"));
-        QVERIFY(dm().Smena1.locate(QStringLiteral("w_id"), 1));
+        QVERIFY(dm().firstShiftRecords.locate(QStringLiteral("w_id"), 1));
         j->changeRecord();  // accepted: "Изменить" opens nothing
         QVERIFY(sh->shown.isEmpty());
-        j->deleteRecord();
+        j->refuseDelete();
         QVERIFY(sh->lastText().startsWith(QStringLiteral("Запись журнала не удаляется")));
         QCOMPARE(count(QStringLiteral("select count(*) from accounts_dep.smena")), 4);
     }
@@ -933,9 +933,9 @@ private slots:
                                     "accounts_dep.smena where id_doc_item=10")),
                  QStringLiteral("1:1:6 2:1:6"));
         QCOMPARE(one(QStringLiteral("select done::float8 from mnf_app.app_spec where id=10")), QStringLiteral("2"));
-        QCOMPARE(dm().Smena1.recordCount(), 2);
+        QCOMPARE(dm().firstShiftRecords.recordCount(), 2);
         // a change: another worker for the first record, the hours with him
-        QVERIFY(dm().Smena1.locate(QStringLiteral("w_id"), 1));
+        QVERIFY(dm().firstShiftRecords.locate(QStringLiteral("w_id"), 1));
         inside<ShiftRecordEditor>([&](ShiftRecordEditor *f) {
             QCOMPARE(f->worker_id, 1);  // the record's own worker
             QVERIFY(!f->quantityBox->isEnabled());

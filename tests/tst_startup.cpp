@@ -63,9 +63,12 @@ private slots:
     }
     void cleanup()
     {
+        // the stock agrees with its movements after whatever the test did
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         main.reset();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
     }
 
     void connectionStrings_data()
@@ -73,7 +76,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("expectedStart");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("label3");
+        QTest::addColumn<QString>("serverText");
         QTest::newRow("none") << QStringList{} << "DSN=plenor_erp_dev;UID=u;PWD=p;"
                               << "PLENOR.ERP (Data Source: plenor_erp_dev)" << "";
         QTest::newRow("one") << QStringList{"shop_db"} << "DSN=shop_db;UID=u;PWD=p;"
@@ -94,7 +97,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, expectedStart);
         QFETCH(QString, caption);
-        QFETCH(QString, label3);
+        QFETCH(QString, serverText);
         makeMain(args, false);
         const QString cs = main->loginWindow->connectionStringFor(QStringLiteral("u"), QStringLiteral("p"));
         if (expectedStart.contains(QLatin1String("%1")))
@@ -102,8 +105,8 @@ private slots:
         QVERIFY2(cs.startsWith(expectedStart), qPrintable(cs));
         QVERIFY(cs.endsWith(QLatin1String("D6=-101;OptionalErrors=0;XaOpt=1")));
         main->loginWindow->windowActivated();
-        QCOMPARE(main->loginWindow->serverLabel->text(), label3);
-        QCOMPARE(main->loginWindow->windowTitle().startsWith(QStringLiteral("Авторизация (build: ")), !label3.isEmpty());
+        QCOMPARE(main->loginWindow->serverLabel->text(), serverText);
+        QCOMPARE(main->loginWindow->windowTitle().startsWith(QStringLiteral("Авторизация (build: ")), !serverText.isEmpty());
         // a failed connection still sets the caption first, then names the target and ends
         login(QStringLiteral("nobody"), QStringLiteral("x"));
         QCOMPARE(main->windowTitle(), caption);
@@ -134,7 +137,7 @@ private slots:
         QCOMPARE(sh->shown, QStringList{QStringLiteral("MainWindow")});
         QVERIFY(main->menu(QStringLiteral("Справочники"))->isEnabled());
         QVERIFY(journal().acceptButton->isEnabled());
-        QCOMPARE(main->dataModule->Smena1.param(QStringLiteral("OK")).toString(), QStringLiteral("ta"));
+        QCOMPARE(main->dataModule->firstShiftRecords.param(QStringLiteral("OK")).toString(), QStringLiteral("ta"));
         QCOMPARE(main->dataModule->scalar(sql::Sql("select current_user")).toString(), QStringLiteral("sys"));
     }
 
@@ -149,7 +152,7 @@ private slots:
         QFETCH(QStringList, args);
         const SiteConfig site = SiteConfig::load();
         main = std::make_unique<MainWindow>(site, args, connstrings::dataSourceForm(QStringLiteral("plenor_erp_dev"),
-                                                                                QStringLiteral("sys"), site.sysPassword));
+                                                                                    QStringLiteral("sys"), site.sysPassword));
         createWindows(*main);
         main->terminate = [this] { ++terminated; };
         terminated = 0;
@@ -167,7 +170,7 @@ private slots:
     {
         const SiteConfig site = SiteConfig::load();
         main = std::make_unique<MainWindow>(site, serverArgs(), connstrings::dataSourceForm(QStringLiteral("no_such_source"),
-                                                                                        QStringLiteral("sys"), site.sysPassword));
+                                                                                            QStringLiteral("sys"), site.sysPassword));
         createWindows(*main);
         main->terminate = [this] { ++terminated; };
         terminated = 0;

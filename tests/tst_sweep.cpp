@@ -55,7 +55,7 @@ class TestSweep : public QObject {
         db.reset();
         db = std::make_unique<TestDb>(TestDb::demo());
         main = std::make_unique<MainWindow>(SiteConfig::load(), QStringList{QStringLiteral("127.0.0.1"), db->name()},
-                                        testenv::connString(db->name()));
+                                            testenv::connString(db->name()));
         createWindows(*main);
         main->terminate = [] {};
     }
@@ -217,9 +217,12 @@ private slots:
     void init() { sh = std::make_unique<ScriptedShell>(); }
     void cleanup()
     {
+        // the stock agrees with its movements after whatever the test did
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         main.reset();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
     }
 
     // Every list window, opened twice as each group: its search box narrows the list and, cleared,

@@ -55,7 +55,7 @@ class TestWarehouse : public QObject, public AppFixture {
         l->showOrder(si);
         return l;
     }
-    void doubleClickLine(ReceiptLinesWindow *l, int id)
+    void acceptLineOf(ReceiptLinesWindow *l, int id)
     {
         QVERIFY(l->spec_in->locate(QStringLiteral("id"), id));
         l->acceptLine();
@@ -106,7 +106,7 @@ private slots:
         line(1, QStringLiteral("30"), QStringLiteral("7"));
         ReceiptLinesWindow *l = openLines();
         QCOMPARE(l->linesGrid->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 238, 238));
-        doubleClickLine(l, 1);
+        acceptLineOf(l, 1);
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(stockRows(), after);
         QCOMPARE(one(QStringLiteral("select cost_price::float8 from cmn_inventory_items.inventory_items where id=100")), cost);
@@ -130,7 +130,7 @@ private slots:
         QVERIFY2(sh->messages.isEmpty(), qPrintable(sh->lastText()));
         QCOMPARE(one(QStringLiteral("select cnt_gds::float8||'|'||price::float8||'|'||accept::int from stk_stocks.spec_in")),
                  QStringLiteral("12.5|7.25|0"));
-        doubleClickLine(l, l->spec_in->asKey(QStringLiteral("id")));
+        acceptLineOf(l, l->spec_in->asKey(QStringLiteral("id")));
         QCOMPARE(stockRows(), QStringLiteral("1:12.5@7.25"));
         // a quantity of zero is refused at entry
         e->mode = 1;
@@ -145,8 +145,8 @@ private slots:
     {
         line(1, QStringLiteral("30"), QStringLiteral("7"));
         ReceiptLinesWindow *l = openLines();
-        doubleClickLine(l, 1);
-        doubleClickLine(l, 1);  // accepted: nothing happens
+        acceptLineOf(l, 1);
+        acceptLineOf(l, 1);  // accepted: nothing happens
         QCOMPARE(stockRows(), QStringLiteral("1:30@7"));
         QVERIFY(sh->messages.isEmpty());
         l->deleteLine();
@@ -160,7 +160,7 @@ private slots:
         stock(1, QStringLiteral("-50"), QStringLiteral("5"));
         line(1, QStringLiteral("30"), QStringLiteral("7"));
         ReceiptLinesWindow *l = openLines();
-        doubleClickLine(l, 1);
+        acceptLineOf(l, 1);
         QCOMPARE(sh->messages.size(), 1);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Строку нельзя принять")), qPrintable(sh->lastText()));
         QCOMPARE(stockRows(), QStringLiteral("1:-50@5"));
@@ -275,7 +275,7 @@ private slots:
         line(2, QStringLiteral("5"), QStringLiteral("7"));
         ReceiptLinesWindow *l = openLines();
         stockmoves::acceptLine(dm(), 2);
-        doubleClickLine(l, 2);
+        acceptLineOf(l, 2);
         QVERIFY2(sh->lastText().startsWith(QStringLiteral("Строка уже принята")), qPrintable(sh->lastText()));
         QCOMPARE(stockRows(), QStringLiteral("1:35@7"));
         QCOMPARE(l->spec_in->asString(QStringLiteral("plus")), QStringLiteral("ok"));  // the list read again

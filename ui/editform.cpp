@@ -43,7 +43,7 @@ QLineEdit *EditForm::addText(const QString &label, const char *column, Text how,
 {
     auto *e = new QLineEdit(this);
     e->setMaxLength(254);
-    addRow(label, e);
+    addFieldRow(label, e);
     Field f;
     f.label = label;
     f.column = column;
@@ -59,7 +59,7 @@ TableLookup *EditForm::addLookup(const QString &label, const char *column, const
                                  const char *listField, bool keepOnAdd, const QString &shownColumn)
 {
     auto *l = new TableLookup(m_ctx.dm, table, this, shownColumn);
-    addRow(label, l);
+    addFieldRow(label, l);
     Field f;
     f.label = label;
     f.column = column;
@@ -85,7 +85,7 @@ void EditForm::checkLength(const QString &label, const QString &text, int charac
         throw UserError(QStringLiteral("Поле «%1» длиннее %2 символов. Сократите текст.").arg(label).arg(characters));
 }
 
-void EditForm::addRow(const QString &label, QWidget *w)
+void EditForm::addFieldRow(const QString &label, QWidget *w)
 {
     w->setMinimumWidth(320);
     m_rows->addRow(label, w);

@@ -53,7 +53,7 @@ public:
     bool changesRows() const override { return !m_addsOnly; }
     qint64 editedRowId() const override { return adding() ? 0 : m_rowId; }
     QStringList asTypedColumns() const override;
-    void saveClick() override { save(); }
+    void saveRow() override { save(); }
 
 protected:
     enum class Text { AsTyped, Trimmed };
@@ -72,7 +72,7 @@ protected:
     TableLookup *addLookup(const QString &label, const char *column, const QString &table,
                            Need need = Need::Optional, const char *listField = nullptr,
                            bool keepOnAdd = false, const QString &shownColumn = QStringLiteral("s_caption"));
-    void addRow(const QString &label, QWidget *w);
+    void addFieldRow(const QString &label, QWidget *w);
     void addWidgetRow(QWidget *w);
 
     // Hooks for what the bound fields do not cover.

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -272,6 +273,24 @@ void DataGrid::followDataset(int row)
         selectionModel()->clearSelection();
     }
     m_syncing = false;
+}
+
+DataGrid::Place DataGrid::place() const
+{
+    return {verticalScrollBar()->value(), horizontalScrollBar()->value(), qMax(0, currentIndex().column())};
+}
+
+void DataGrid::restorePlace(const Place &p)
+{
+    executeDelayedItemsLayout();  // the scroll ranges of the rows read
+    const int row = dataset() ? dataset()->currentRow() : -1;
+    if (row >= 0 && row < m_model->rowCount() && p.column < m_model->columnCount()) {
+        m_syncing = true;
+        selectionModel()->setCurrentIndex(m_model->index(row, p.column), QItemSelectionModel::NoUpdate);
+        m_syncing = false;
+    }
+    verticalScrollBar()->setValue(p.vertical);
+    horizontalScrollBar()->setValue(p.horizontal);
 }
 
 void DataGrid::rememberRow() { m_remembered = dataset() ? dataset()->recNo() : 0; }

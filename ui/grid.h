@@ -68,6 +68,18 @@ public:
     void restoreRow();
     int rememberedRow() const { return m_remembered; }
 
+    // Where the user is in the grid beside the dataset's current row (the scroll positions and
+    // the current column), kept over a re-read of the rows.
+    struct Place {
+        int vertical = 0;
+        int horizontal = 0;
+        int column = 0;
+    };
+    Place place() const;
+    void restorePlace(const Place &p);
+    // A cell being edited, a selection being dragged: the user is in the middle of something.
+    bool midAction() const { return state() != NoState; }
+
     // "Экспорт в Excel" and "Печать" of every list (context menu, Ctrl+E, Ctrl+P): the visible
     // columns and the rows in the current filter and order.
     void exportToExcel();

@@ -63,7 +63,7 @@ public:
     QList<int> pickerModes() const override { return m_pickerModes; }
 
     Dataset &listedRows() override { return m_ds; }
-    void changeClick() override { changeOrChooseRow(); }
+    void changeCurrentRow() override { changeOrChooseRow(); }
 
 protected:
     // The edit window this list holds (created as the list's child).

@@ -45,6 +45,7 @@ namespace openers {
 inline constexpr const char *ItemsOfKind = "items_of_kind";  // the catalogue for a nomenclature kind
 inline constexpr const char *IssueRows = "issue_rows";        // the warehouse issue rows of reserved lines
 inline constexpr const char *Planning = "planning";           // the order lines to plan; arg true: with the work reset
+inline constexpr const char *OrderLineMovements = "order_line_movements";  // the stock movements of an order line (its id)
 }  // namespace openers
 
 // The menu as the subsystems see it: the main window owns the menus and their order; a

@@ -20,7 +20,7 @@ public:
     // Its text columns stored exactly as typed (not trimmed).
     virtual QStringList asTypedColumns() const { return {}; }
     // "Записать" as the user clicks it.
-    virtual void saveClick() = 0;
+    virtual void saveRow() = 0;
 };
 
 // A window listing rows that opens its editor on the current one ("Изменить", double click).
@@ -30,5 +30,5 @@ public:
     // The list; its current row is the one "Изменить" opens.
     virtual Dataset &listedRows() = 0;
     // "Изменить" as the user clicks it.
-    virtual void changeClick() = 0;
+    virtual void changeCurrentRow() = 0;
 };

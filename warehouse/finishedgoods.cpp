@@ -9,8 +9,10 @@
 #include "ui/shell.h"
 #include "ui/widgets.h"
 #include "warehouse/goodsreceipt.h"
+#include "warehouse/movements.h"
 #include "warehouse/stockmoves.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,11 +49,16 @@ FinishedGoodsWindow::FinishedGoodsWindow(AppContext &ctx, QWidget *parent) : For
                            {QStringLiteral("gds_price"), QStringLiteral("МТР"), 80, kRight},
                            {QStringLiteral("job_price"), QStringLiteral("Работа"), 80, kRight}});
     receiptsButton = new QPushButton(QStringLiteral("Приход"), this);
+    movementsButton = new QPushButton(QStringLiteral("Движение"), this);
     exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *v = new QVBoxLayout(this);
     v->addWidget(stockGrid, 1);
-    v->addLayout(buttonBar({receiptsButton}, {exitButton}));
+    v->addLayout(buttonBar({receiptsButton, movementsButton}, {exitButton}));
     on(receiptsButton, &QPushButton::clicked, [this] { openReceipts(); });
+    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
+    auto *movements = new QAction(QStringLiteral("Движение"), stockGrid);
+    stockGrid->insertAction(stockGrid->actions().value(0), movements);
+    on(movements, &QAction::triggered, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(1010, 480);
     finishSetup();
@@ -69,6 +76,15 @@ void FinishedGoodsWindow::openReceipts()
     });
 }
 
+void FinishedGoodsWindow::openMovements()
+{
+    guard([this] {
+        if (stock->isEmpty() || !movementsWindow)
+            return;
+        movementsWindow->showPlace(this, stock->asKey(QStringLiteral("id_stock")), stock->asKey(QStringLiteral("id_ii")));
+    });
+}
+
 // --- GoodsReceiptOrderEditor ---------------------------------------------------------------------------------------
 
 GoodsReceiptOrderEditor::GoodsReceiptOrderEditor(AppContext &ctx, QWidget *parent)
@@ -78,12 +94,12 @@ GoodsReceiptOrderEditor::GoodsReceiptOrderEditor(AppContext &ctx, QWidget *paren
     setAddsOnly();  // an order is received into, never changed
     dateEdit = new DateEdit(this);
     departmentBox = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
-                                   QStringLiteral("type = -1"));
+                                    QStringLiteral("type = -1"));
     warehouseBox = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
-                                QStringLiteral("type = 0 or type = 1"));
-    addRow(QStringLiteral("Дата:"), dateEdit);
-    addRow(QStringLiteral("Подразделение:"), departmentBox);
-    addRow(QStringLiteral("Склад отгрузки:"), warehouseBox);
+                                   QStringLiteral("type = 0 or type = 1"));
+    addFieldRow(QStringLiteral("Дата:"), dateEdit);
+    addFieldRow(QStringLiteral("Подразделение:"), departmentBox);
+    addFieldRow(QStringLiteral("Склад отгрузки:"), warehouseBox);
     departmentBox->setMinimumWidth(260);
     finishSetup();
 }
@@ -210,19 +226,19 @@ GoodsReceiptLinesWindow::GoodsReceiptLinesWindow(AppContext &ctx, QWidget *paren
     receivedGrid = new DataGrid(this);
     receivedGrid->setDataset(spec_in);
     receivedGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 260},
-                           {QStringLiteral("cnt_gds"), QStringLiteral("Кол-во"), 80, kRight},
-                           {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
-                           {QStringLiteral("one_price"), QStringLiteral("Цена"), 90, kRight},
-                           {QStringLiteral("price"), QStringLiteral("Сумма"), 100, kRight},
-                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 70, kRight}});
+                              {QStringLiteral("cnt_gds"), QStringLiteral("Кол-во"), 80, kRight},
+                              {QStringLiteral("msm_caption"), QStringLiteral("Ед. изм."), 70, Qt::AlignCenter},
+                              {QStringLiteral("one_price"), QStringLiteral("Цена"), 90, kRight},
+                              {QStringLiteral("price"), QStringLiteral("Сумма"), 100, kRight},
+                              {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 70, kRight}});
     candidatesGrid = new DataGrid(this);
     candidatesGrid->setDataset(app_spec_in);
     candidatesGrid->setColumns({{QStringLiteral("marka"), QStringLiteral("Продукция"), 240},
-                           {QStringLiteral("done"), QStringLiteral("Кол-во"), 70, kRight},
-                           {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 200},
-                           {QStringLiteral("job_price_s"), QStringLiteral("Работа (р.)"), 95, kRight},
-                           {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 65, kRight},
-                           {QStringLiteral("plus"), QString(), 30, Qt::AlignCenter}});
+                                {QStringLiteral("done"), QStringLiteral("Кол-во"), 70, kRight},
+                                {QStringLiteral("ral_s_caption"), QStringLiteral("Краска"), 200},
+                                {QStringLiteral("job_price_s"), QStringLiteral("Работа (р.)"), 95, kRight},
+                                {QStringLiteral("id_app_doc"), QStringLiteral("Заявка"), 65, kRight},
+                                {QStringLiteral("plus"), QString(), 30, Qt::AlignCenter}});
     candidatesGrid->gridModel()->rowBackground = [this](int row) {
         return app_spec_in->value(row, app_spec_in->fieldIndex(QStringLiteral("accept_stock"))).toInt() == 1
             ? DataGrid::green()

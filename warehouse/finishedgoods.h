@@ -7,6 +7,7 @@ class QLabel;
 class TableLookup;
 class GoodsReceiptOrdersWindow;
 class GoodsReceiptLinesWindow;
+class StockMovementsWindow;
 
 // "Склад ГП (50)": stock of the finished-goods and blank warehouses with its cost shares;
 // "Приход" opens the finished-goods receipt orders.
@@ -17,8 +18,12 @@ public:
     Dataset *stock;
     DataGrid *stockGrid;
     QPushButton *receiptsButton;  // "Приход"
+    QPushButton *movementsButton;  // "Движение" (also the list's context menu)
     QPushButton *exitButton;      // "Выход"
+    StockMovementsWindow *movementsWindow = nullptr;
     void openReceipts();
+    // The movements of the chosen row's item in its warehouse.
+    void openMovements();
 
 private:
     AppContext &m_ctx;

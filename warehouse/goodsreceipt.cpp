@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/stockledger.h"
 #include "core/values.h"
 
 #include <QSqlQuery>
@@ -97,7 +98,7 @@ Outcome receiveLine(DataModule &dm, qint64 orderId, qint64 lineId)
             QSqlQuery line = dm.select(sql::Sql("update mnf_app.app_spec set accept_stock=2, id_stock_in=")
                                        << sql::key(orderId) << " where id=" << sql::key(lineId)
                                        << " and accept_stock=1 and state=3 returning id_ii, done, job_price, gds_price, "
-                                          "(job_price + gds_price)::t_money");
+                                          "(job_price + gds_price)::t_money, id_app_doc");
             if (!line.next())
                 throw Skip{Outcome::TakenElsewhere};
             const qint64 item = values::keyOf(line.value(0));
@@ -105,11 +106,13 @@ Outcome receiveLine(DataModule &dm, qint64 orderId, qint64 lineId)
             const QString jText = values::exactDecimal(line.value(2));
             const QString mText = values::exactDecimal(line.value(3));
             const QString lText = values::exactDecimal(line.value(4));
+            const qint64 productionOrder = values::keyOf(line.value(5));
             if (qText.toDouble() <= 0)
                 throw Skip{Outcome::ZeroQuantity};
-            // the item is locked before its stock is read: two receipts of it average in turn
+            // the item is locked before its stock is read: two receipts of it average in turn (a
+            // row referring to the item is not held up, as in an acceptance)
             dm.select(sql::Sql("select id from cmn_inventory_items.inventory_items where id=") << sql::key(item)
-                      << " for update");
+                      << " for no key update");
             // every row of the item counts; rows a purchase made carry no shares
             QSqlQuery stock = dm.select(
                 sql::Sql("select c + ") << sql::decimal(qText) << ", (p*c + " << sql::decimal(lText)
@@ -124,13 +127,18 @@ Outcome receiveLine(DataModule &dm, qint64 orderId, qint64 lineId)
                                                "не больше нуля (%1), себестоимость не определена.").arg(total));
             const Cost cost{roundCost(values::exactDecimal(stock.value(1))), roundCost(values::exactDecimal(stock.value(2))),
                             roundCost(values::exactDecimal(stock.value(3)))};
-            dm.execute(sql::Sql("INSERT INTO stk_stocks.spec_in(id_gds, id_stock_in, id_msm, cnt_gds, price, id_app_spec, "
-                                "accept) VALUES(") << sql::key(item) << ", " << sql::key(orderId) << ", 4, "
-                       << sql::decimal(qText) << ", " << sql::decimal(lText) << ", " << sql::key(lineId) << ", true)");
+            const qint64 received = dm.scalar(sql::Sql("INSERT INTO stk_stocks.spec_in(id_gds, id_stock_in, id_msm, cnt_gds, price, "
+                                                       "id_app_spec, accept) VALUES(") << sql::key(item) << ", "
+                                              << sql::key(orderId) << ", 4, " << sql::decimal(qText) << ", "
+                                              << sql::decimal(lText) << ", " << sql::key(lineId) << ", true) returning id")
+                                        .toLongLong();
+            stockledger::tell(dm, stockledger::Cause::GoodsReceipt, {orderId, received, productionOrder, lineId});
+            // the warehouse's row takes its count and its cost in one change: one movement
             dm.execute(sql::Sql("insert into stk_stocks.stock (id_stock, id_ii, count, price, job_price, gds_price) values (")
                        << sql::key(warehouse) << ", " << sql::key(item) << ", " << sql::decimal(qText) << ", "
                        << sql::decimal(cost.price) << ", " << sql::decimal(cost.job) << ", " << sql::decimal(cost.gds)
-                       << ") on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + excluded.count");
+                       << ") on conflict (id_stock, id_ii) do update set count = stk_stocks.stock.count + excluded.count, "
+                          "price = excluded.price, job_price = excluded.job_price, gds_price = excluded.gds_price");
             dm.execute(sql::Sql("UPDATE stk_stocks.stock SET price=") << sql::decimal(cost.price) << ", job_price="
                        << sql::decimal(cost.job) << ", gds_price=" << sql::decimal(cost.gds) << " WHERE id_ii="
                        << sql::key(item));

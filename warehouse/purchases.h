@@ -95,7 +95,7 @@ public:
     const char *editedTable() const override { return "stk_purchase.purchase_spec"; }
     bool changesRows() const override { return false; }
     qint64 editedRowId() const override { return 0; }
-    void saveClick() override { save(); }
+    void saveRow() override { save(); }
 
 private:
     AppContext &m_ctx;

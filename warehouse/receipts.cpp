@@ -8,9 +8,11 @@
 #include "ui/lookups.h"
 #include "ui/shell.h"
 #include "ui/widgets.h"
+#include "warehouse/movements.h"
 #include "warehouse/purchases.h"
 #include "warehouse/stockmoves.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,13 +39,18 @@ StockWindow::StockWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx
                            {QStringLiteral("price"), QStringLiteral("Цена"), 90, Qt::AlignRight | Qt::AlignVCenter}});
     receiptsButton = new QPushButton(QStringLiteral("Приход"), this);
     issuesButton = new QPushButton(QStringLiteral("Расход"), this);
+    movementsButton = new QPushButton(QStringLiteral("Движение"), this);
     exitButton = new QPushButton(QStringLiteral("Выход"), this);
-    auto *buttons = buttonBar({receiptsButton, issuesButton}, {exitButton});
+    auto *buttons = buttonBar({receiptsButton, issuesButton, movementsButton}, {exitButton});
     auto *v = new QVBoxLayout(this);
     v->addWidget(stockGrid, 1);
     v->addLayout(buttons);
     on(receiptsButton, &QPushButton::clicked, [this] { openReceipts(); });
     on(issuesButton, &QPushButton::clicked, [this] { openIssues(); });
+    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
+    auto *movements = new QAction(QStringLiteral("Движение"), stockGrid);
+    stockGrid->insertAction(stockGrid->actions().value(0), movements);
+    on(movements, &QAction::triggered, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(860, 480);
     finishSetup();
@@ -76,6 +83,16 @@ void StockWindow::openIssues()
     });
 }
 
+void StockWindow::openMovements()
+{
+    guard([this] {
+        const Dataset &stock = m_ctx.dm->stock;
+        if (stock.isEmpty() || !movementsWindow)
+            return;
+        movementsWindow->showPlace(this, stock.asKey(QStringLiteral("id_stock")), stock.asKey(QStringLiteral("id_ii")));
+    });
+}
+
 // --- ReceiptOrderEditor ---------------------------------------------------------------------------------------
 
 ReceiptOrderEditor::ReceiptOrderEditor(AppContext &ctx, QWidget *parent)
@@ -91,12 +108,12 @@ ReceiptOrderEditor::ReceiptOrderEditor(AppContext &ctx, QWidget *parent)
     documentBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,30}")), documentBox));
     contractorBox = new TableLookup(ctx.dm, QStringLiteral("cmn_contractor.jur_person"), this, QStringLiteral("s_full_caption"));
     warehouseBox = new TableLookup(ctx.dm, QStringLiteral("cmn_department.department"), this, QStringLiteral("s_caption"),
-                                    QStringLiteral("type = 2"));
-    addRow(QStringLiteral("Номер:"), numberBox);
-    addRow(QStringLiteral("Дата:"), dateEdit);
-    addRow(QStringLiteral("Сопроводит. док-т:"), documentBox);
-    addRow(QStringLiteral("Контрагент:"), contractorBox);
-    addRow(QStringLiteral("Склад:"), warehouseBox);
+                                   QStringLiteral("type = 2"));
+    addFieldRow(QStringLiteral("Номер:"), numberBox);
+    addFieldRow(QStringLiteral("Дата:"), dateEdit);
+    addFieldRow(QStringLiteral("Сопроводит. док-т:"), documentBox);
+    addFieldRow(QStringLiteral("Контрагент:"), contractorBox);
+    addFieldRow(QStringLiteral("Склад:"), warehouseBox);
     finishSetup();
 }
 
@@ -252,9 +269,10 @@ ReceiptLinesWindow::ReceiptLinesWindow(AppContext &ctx, QWidget *parent) : Form(
     requestsButton = new QPushButton(QStringLiteral("Заявка"), this);
     addButton = new QPushButton(QStringLiteral("Добавить"), this);
     deleteButton = new QPushButton(QStringLiteral("Удалить"), this);
+    movementsButton = new QPushButton(QStringLiteral("Движение"), this);
     exitButton = new QPushButton(QStringLiteral("Выход"), this);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {requestsButton, addButton, deleteButton})
+    for (QPushButton *b : {requestsButton, addButton, deleteButton, movementsButton})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(exitButton);
@@ -263,6 +281,10 @@ ReceiptLinesWindow::ReceiptLinesWindow(AppContext &ctx, QWidget *parent) : Form(
     on(requestsButton, &QPushButton::clicked, [this] { takeFromRequests(); });
     on(addButton, &QPushButton::clicked, [this] { addLine(); });
     on(deleteButton, &QPushButton::clicked, [this] { deleteLine(); });
+    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
+    auto *movements = new QAction(QStringLiteral("Движение"), linesGrid);
+    linesGrid->insertAction(linesGrid->actions().value(0), movements);
+    on(movements, &QAction::triggered, [this] { openMovements(); });
     on(linesGrid, &DataGrid::rowDoubleClicked, [this] { acceptLine(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(820, 500);
@@ -376,6 +398,15 @@ void ReceiptLinesWindow::takeFromRequests()
         purchaseLinePicker->cur_stock_in = cur_stock_in;
         purchaseLinePicker->showModal(this);
         reopenKeepingRow(linesGrid, *spec_in);
+    });
+}
+
+void ReceiptLinesWindow::openMovements()
+{
+    guard([this] {
+        if (spec_in->isEmpty() || !movementsWindow)
+            return;
+        movementsWindow->showReceiptLine(this, spec_in->asKey(QStringLiteral("id")));
     });
 }
 

@@ -11,6 +11,7 @@ class TableLookup;
 class ReceiptLinesWindow;
 class ReceiptLineEditor;
 class PurchaseLinePicker;
+class StockMovementsWindow;
 
 // "Склад ТМЦ (36)": stock of the raw-material and blank warehouses; "Приход" opens the receipt
 // orders, "Расход" the issue rows of reserved order lines.
@@ -21,9 +22,13 @@ public:
     DataGrid *stockGrid;
     QPushButton *receiptsButton;  // "Приход"
     QPushButton *issuesButton;    // "Расход"
+    QPushButton *movementsButton;  // "Движение" (also the list's context menu)
     QPushButton *exitButton;      // "Выход"
+    StockMovementsWindow *movementsWindow = nullptr;
     void openReceipts();
     void openIssues();
+    // The movements of the chosen row's item in its warehouse.
+    void openMovements();
 
 private:
     AppContext &m_ctx;
@@ -77,9 +82,11 @@ public:
     QPushButton *requestsButton;  // "Заявка"
     QPushButton *addButton;       // "Добавить"
     QPushButton *deleteButton;    // "Удалить"
+    QPushButton *movementsButton;  // "Движение" (also the list's context menu)
     QPushButton *exitButton;      // "Выход"
     ReceiptLineEditor *lineEditor;
     PurchaseLinePicker *purchaseLinePicker = nullptr;
+    StockMovementsWindow *movementsWindow = nullptr;
 
     // Shows the order the order list is on.
     void showOrder(const Dataset &order);
@@ -88,9 +95,11 @@ public:
     void changeLine();  // change the current line (no button shows it)
     void deleteLine();
     void takeFromRequests();
+    // The stock movements of the chosen line.
+    void openMovements();
 
     Dataset &listedRows() override { return *spec_in; }
-    void changeClick() override { changeLine(); }
+    void changeCurrentRow() override { changeLine(); }
 
 protected:
     void done(int r) override;
@@ -121,7 +130,7 @@ public:
     const char *editedTable() const override { return "stk_stocks.spec_in"; }
     bool changesRows() const override { return true; }
     qint64 editedRowId() const override { return mode == 1 ? 0 : line_id; }
-    void saveClick() override { save(); }
+    void saveRow() override { save(); }
 
 private:
     AppContext &m_ctx;

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "core/stockledger.h"
 
 #include <QSqlQuery>
 
@@ -12,7 +13,7 @@ double acceptLine(DataModule &dm, qint64 lineId)
     double average = 0;
     dm.transaction([&] {
         // the order first (shared: a delete of the order waits), then the line is claimed
-        QSqlQuery line = dm.select(sql::Sql("select si.id_gds, si.cnt_gds, si.price, so.id_department, si.accept::int "
+        QSqlQuery line = dm.select(sql::Sql("select si.id_gds, si.cnt_gds, si.price, so.id_department, si.id_stock_in "
                                             "from stk_stocks.spec_in si join stk_stocks.stock_in so on so.id = si.id_stock_in "
                                             "where si.id=") << sql::key(lineId) << " for share of so");
         if (!line.next())
@@ -22,13 +23,15 @@ double acceptLine(DataModule &dm, qint64 lineId)
         const double q = qText.toDouble();
         const double p = line.value(2).toString().toDouble();
         const qint64 warehouse = line.value(3).toLongLong();
+        const qint64 order = line.value(4).toLongLong();
         if (dm.execute(sql::Sql("update stk_stocks.spec_in set accept=true where id=") << sql::key(lineId)
                        << " and accept=false") == 0)
             throw ConflictError(QStringLiteral("Строка уже принята на склад (возможно, другим пользователем)."));
         // the item is locked before its cost and count are read: two acceptances of one item
-        // average one after the other, never from the same old state
+        // average one after the other, never from the same old state; a reservation of it (whose
+        // issue row refers to the item) is not held up, so it never waits crosswise with this
         dm.select(sql::Sql("select id from cmn_inventory_items.inventory_items where id=") << sql::key(item)
-                  << " for update");
+                  << " for no key update");
         QSqlQuery stock = dm.select(sql::Sql("select coalesce(max(price), 0), coalesce(sum(count), 0) "
                                              "from stk_stocks.stock where id_ii=") << sql::key(item));
         stock.next();
@@ -38,15 +41,17 @@ double acceptLine(DataModule &dm, qint64 lineId)
             throw UserError(QStringLiteral("Строку нельзя принять: остаток ТМЦ на складах с учётом этой строки "
                                            "не больше нуля (%1), средняя цена не определена.").arg(C + q));
         average = (P * C + p * q) / (C + q);
-        // at most one row per warehouse and item: the database keeps it unique
-        dm.execute(sql::Sql("insert into stk_stocks.stock (id_stock, id_ii, count, price) values (")
+        stockledger::tell(dm, stockledger::Cause::Acceptance, {order, lineId});
+        // One statement while the item is held: the balance of the order's warehouse (at most
+        // one row per warehouse and item, the database keeps it unique), the new cost on the
+        // item's other rows and in the catalogue.
+        dm.execute(sql::Sql("with balance as (insert into stk_stocks.stock (id_stock, id_ii, count, price) values (")
                    << sql::key(warehouse) << ", " << sql::key(item) << ", " << sql::decimal(qText) << ", "
                    << sql::number(average) << ") on conflict (id_stock, id_ii) do update set count = "
-                   << "stk_stocks.stock.count + excluded.count, price = excluded.price");
-        dm.execute(sql::Sql("update stk_stocks.stock set price=") << sql::number(average) << " where id_ii="
-                   << sql::key(item));
-        dm.execute(sql::Sql("update cmn_inventory_items.inventory_items set cost_price = ") << sql::number(average)
-                   << " where id=" << sql::key(item));
+                   << "stk_stocks.stock.count + excluded.count, price = excluded.price returning id), others as ("
+                   << "update stk_stocks.stock set price=" << sql::number(average) << " where id_ii=" << sql::key(item)
+                   << " and id not in (select id from balance)) update cmn_inventory_items.inventory_items set "
+                   << "cost_price = " << sql::number(average) << " where id=" << sql::key(item));
     });
     return average;
 }

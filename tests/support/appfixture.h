@@ -5,6 +5,7 @@
 #include "scriptedshell.h"
 #include "testdb.h"
 
+#include <QtTest>
 #include <memory>
 
 // The whole client over a fresh database for one test case: the scripted shell, a database
@@ -22,11 +23,14 @@ struct AppFixture {
         createWindows(*main);
         main->terminate = [] {};
     }
+    // Every test ends with the stock agreeing with its ledger of movements, whatever it did.
     void stop()
     {
+        const QString ledger = db ? db->ledgerMismatches() : QString();
         main.reset();
         db.reset();
         sh.reset();
+        QVERIFY2(ledger.isEmpty(), qPrintable(QStringLiteral("stock and its movements disagree: ") + ledger));
     }
 
     template <class W>

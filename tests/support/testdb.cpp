@@ -116,6 +116,25 @@ void TestDb::syncSequences()
         qWarning("syncing sequences failed: %s", qPrintable(q.lastError().text()));
 }
 
+QString TestDb::ledgerMismatches()
+{
+    const QString ask = QStringLiteral(
+        "select coalesce(string_agg(format('%s/%s: stock %s/%s, ledger %s/%s', warehouse, item, trim_scale(stock_count), "
+        "trim_scale(stock_reserve), trim_scale(ledger_count), trim_scale(ledger_reserve)), '; '), '') from "
+        "stk_stocks.ledger_mismatches()");
+    for (int attempt = 0;; ++attempt) {
+        QSqlDatabase side = QSqlDatabase::database(m_side, false);
+        QSqlQuery q(side);
+        if (q.exec(ask) && q.next())
+            return q.value(0).toString();
+        // a test that ended connections may have ended this one too: asked once more over a new one
+        if (attempt > 0)
+            return QStringLiteral("the ledger could not be checked: ") + q.lastError().text();
+        side.close();
+        side.open();
+    }
+}
+
 bool userAction(DataModule &dm, const std::function<void()> &body)
 {
     return guarded(nullptr, [&] { dm.transaction(body); });

@@ -56,6 +56,9 @@ public:
     void exec(const QString &sql);
     // Moves every id sequence past the ids a fixture inserted by hand.
     void syncSequences();
+    // Where the stock and its ledger of movements disagree ("7/1: stock 5/0, ledger 4/0", count/
+    // reserve, one each), empty when they agree; a failure to ask is told in the text as well.
+    QString ledgerMismatches();
 
     static QString demo() { return QStringLiteral("plenor_demo_tpl"); }
 
