@@ -1,19 +1,21 @@
 // Catalogue list performance on 100,000 items: open (read and the window's own sort) and the
-// memory held beside libpq reading the same SQL; a filter keystroke and a first title-click sort
-// beside the same work in bare Qt/STL. An acceptance into stock, a reservation and a launch of an
-// order line beside their final statements sent bare; the planning list on 10,000 open lines
-// beside libpq reading it, and read again as a live list does beside opening it; 100 finished lines
-// received beside their statements sent bare; an acceptance with the stock ledger beside one
-// without it, and the movements window's list of 100,000 movements beside libpq; a commit on
-// another connection until the client's shown list has the row and is painted (goal: 1 s), beside
-// a bare libpq listener reading the list; the client idle for a minute (statements its connections
-// started: 0). Prints "BENCH <name> <ours> <floor> <ratio>" (ms, KiB or a count; medians of
-// interleaved runs). Then, on a database of their own with about 100,000 rows in every list: the
-// stock, receipt orders, production orders, planning, journal and timesheet lists as their windows
-// open them beside libpq reading the same statements, and eight workstations at once accepting,
-// reserving and saving shift records ("BENCH contention_<action> <actions/s, 8 workers> <actions/s,
-// 1 worker> <ratio>" with the latencies and failures beside). "plenor-bench lists" or
-// "plenor-bench contention" runs only those.
+// memory held after it and at its peak beside libpq reading the same SQL; a filter keystroke and
+// a first title-click sort beside the same work in bare Qt/STL. An acceptance into stock, a
+// reservation and a launch of an order line beside their final statements sent bare (the launch's
+// as it sent them); the planning list on 10,000 open lines beside libpq reading it; 100 finished
+// lines received beside their statements sent bare; a report of 10,000 rows laid out beside the
+// same pages drawn by a bare painter loop. Prints "BENCH <name> <ours> <floor> <ratio>" (ms or
+// KiB; medians of interleaved runs) and, on stderr, the spread of each (lowest and highest run)
+// and the machine's load. Also: the planning list read again as a live list does beside opening
+// it; an acceptance with the stock ledger beside one without it, and the movements window's list
+// of 100,000 movements beside libpq; a commit on another connection until the client's shown list
+// has the row and is painted (goal: 1 s), beside a bare libpq listener reading the list; the
+// client idle for a minute (statements its connections started: 0). Then, on a database of their
+// own with about 100,000 rows in every list: the stock, receipt orders, production orders,
+// planning, journal and timesheet lists as their windows open them beside libpq reading the same
+// statements, and eight workstations at once accepting, reserving and saving shift records ("BENCH
+// contention_<action> <actions/s, 8 workers> <actions/s, 1 worker> <ratio>" with the latencies and
+// failures beside). "plenor-bench lists" or "plenor-bench contention" runs only those.
 #include "core/datamodule.h"
 #include "app/loginwindow.h"
 #include "app/mainwindow.h"
@@ -36,7 +38,12 @@
 #include "testdb.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -47,6 +54,8 @@
 #include <xlsxwriter.h>
 #include <libpq-fe.h>
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -83,10 +92,55 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;  // small chunks and mmapped ones alike
 }
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray want = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(want))
+            return line.mid(want.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The most memory resident while work runs, above what was resident before it (KiB). Free heap
+// is given back first and the peak mark reset, so every page the work touches counts, on both
+// sides alike.
+template <class F>
+double peakKiB(F &&work)
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const long before = statusKiB("VmRSS");
+    work();
+    return double(statusKiB("VmHWM") - before);
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed()) : QString();
+}
+
 void printBench(const char *name, double ours, double floor)
 {
     std::printf("BENCH %s %.2f %.2f %.2f\n", name, ours, floor, floor > 0 ? ours / floor : 0.0);
     std::fflush(stdout);
+}
+
+// The medians of interleaved runs; their spread and the load while they ran on stderr.
+void printRuns(const char *name, const std::vector<double> &ours, const std::vector<double> &floor)
+{
+    printBench(name, median(ours), median(floor));
+    const auto [ol, oh] = std::minmax_element(ours.begin(), ours.end());
+    const auto [fl, fh] = std::minmax_element(floor.begin(), floor.end());
+    std::fprintf(stderr, "  %s: ours %.2f..%.2f, floor %.2f..%.2f over %zu runs; load average %s\n", name, *ol, *oh, *fl,
+                 *fh, ours.size(), qPrintable(loadAverage()));
 }
 
 // Files written are not opened: no desktop here.
@@ -601,7 +655,7 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "open: read %.1f ms, sort \"marka, s_nom\" %.1f ms\n", median(read), median(sort));
     }
-    printBench("open_vs_libpq", median(ours), median(floor));
+    printRuns("open_vs_libpq", ours, floor);
 
     // heap held by the open list beside the libpq result of the same rows (KiB)
     ii.close();
@@ -612,6 +666,12 @@ int main(int argc, char **argv)
     before = heapInUse();
     PGresult *held = libpqRead();
     const double floorKiB = double(heapInUse() - before) / 1024.0;
+    PQclear(held);
+    // the most resident while reading, the driver's and libpq's buffers included (KiB)
+    ii.close();
+    const double oursPeakKiB = peakKiB([&] { ii.open(); });
+    ii.close();
+    const double floorPeakKiB = peakKiB([&] { held = libpqRead(); });
     PQclear(held);
     ii.open();
     ii.setSort(QStringLiteral("marka, s_nom"));
@@ -642,30 +702,30 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "filter: %d of %d rows (floor %d)\n", ii.recordCount(), int(keys.size()), matched);
     ii.setFiltered(false);
-    printBench("filter_contains", median(ours), median(floor));
+    printRuns("filter_contains", ours, floor);
 
     // a title click on a column not sorted before (the list read again each run), beside
-    // std::sort of the same values with the same comparison
+    // std::sort of the same values parsed from the same decimal texts with std::from_chars
     ours.clear();
     floor.clear();
     const int massa = ii.fieldIndex(QStringLiteral("massa"));
-    std::vector<QString> masses;
+    std::vector<std::string> masses;
     for (int r = 0; r < ii.recordCount(); ++r)
-        masses.push_back(ii.value(r, massa).toString());
+        masses.push_back(ii.value(r, massa).toString().toStdString());
     for (int run = 0; run < kRuns; ++run) {
         ii.setSort(QString());
         ii.reopen();
         ours.push_back(timeMs([&] { ii.setSort(QStringLiteral("massa ASC")); }));
         floor.push_back(timeMs([&] {
-            std::vector<double> v;
-            v.reserve(masses.size());
-            for (const QString &m : masses)
-                v.push_back(m.toDouble());
-            std::stable_sort(v.begin(), v.end());
+            std::vector<double> v(masses.size());
+            for (size_t i = 0; i < masses.size(); ++i)
+                std::from_chars(masses[i].data(), masses[i].data() + masses[i].size(), v[i]);
+            std::sort(v.begin(), v.end());
         }));
     }
-    printBench("sort_first", median(ours), median(floor));
+    printRuns("sort_first", ours, floor);
     printBench("memory_vs_libpq", oursKiB, floorKiB);
+    printBench("memory_peak_vs_libpq", oursPeakKiB, floorPeakKiB);
 
     // One acceptance into stock (10,000 stock rows, 100,000 items) beside the floor: the same
     // final statements sent bare in one transaction over libpq.
@@ -707,7 +767,7 @@ int main(int argc, char **argv)
                 PQclear(PQexec(pg, st.constData()));
         }));
     }
-    printBench("accept_vs_libpq", median(ours), median(floor));
+    printRuns("accept_vs_libpq", ours, floor);
 
     // 10,000 orders of one line each: products made from a stocked material by a process of two
     // operations; warehouse 901 holds plenty of every material.
@@ -766,36 +826,62 @@ int main(int argc, char **argv)
                   "commit"});
         }));
     }
-    printBench("reserve_vs_libpq", median(ours), median(floor));
+    printRuns("reserve_vs_libpq", ours, floor);
 
-    db.exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out = id_stock_res where id_app_spec >= 500000"));
+    // A launch beside the statements it sent, sent bare for another line of the same shape: ours
+    // are logged as they go, and the ids of the line (its issue row, product, source and process)
+    // swapped for the other line's (issue rows renumbered first, so that no id reads like a small
+    // number in the statements).
+    db.exec(QStringLiteral("update stk_stocks.spec_out set id_stock_out = id_stock_res, id = id + 900000 where "
+                           "id_app_spec >= 500000"));
     ours.clear();
     floor.clear();
+    auto idsOf = [&](qint64 line) {
+        const QString l = QString::number(line);
+        const QString product = db.scalar(QStringLiteral("select id_ii from mnf_app.app_spec where id=") + l).toString();
+        const QString source = db.scalar(QStringLiteral("select id_gds from mnf_app.app_spec where id=") + l).toString();
+        return QStringList{l, db.scalar(QStringLiteral("select id from stk_stocks.spec_out where id_app_spec=") + l).toString(),
+                           product, source,
+                           db.scalar(QStringLiteral("select id from mnf_proc_tech.proc_tech where id_inventory_items=%1 and "
+                                                    "id_gds=%2").arg(product, source)).toString()};
+    };
     for (int run = 0; run < kRuns; ++run) {
-        const qint64 mine = db.scalar(QStringLiteral("select id from stk_stocks.spec_out where id_app_spec=%1").arg(500001 + run)).toLongLong();
-        ours.push_back(timeMs([&] { orderflow::launch(dm, mine); }));
-        const QByteArray line = QByteArray::number(500011 + run);
-        const QByteArray row = db.scalar(QStringLiteral("select id from stk_stocks.spec_out where id_app_spec=") + QString::fromLatin1(line))
-                                   .toString().toUtf8();
-        const QByteArray process = QByteArray::number(500011 + run);
-        floor.push_back(timeMs([&] {
-            bare({"select so.id_app_spec, so.accept::int, ii.id_nom, so.id_stock_out from stk_stocks.spec_out so join "
-                  "cmn_inventory_items.inventory_items ii on ii.id = so.id_gds where so.id=" + row,
-                  "begin",
-                  "UPDATE mnf_app.app_spec SET state=2 WHERE id=" + line + " and state=1 RETURNING id_ii, id_gds, id_ral",
-                  "select id_gds, id_stock_out from stk_stocks.spec_out where id_app_spec=" + line + " order by id for update",
-                  "select pt.id from mnf_proc_tech.proc_tech pt where pt.id = " + process,
-                  "INSERT INTO mnf_proc_tech.tp_operation(app_spec_id, tp_id, operation_id, done, cnt, orderby) select as1.id, "
-                  "o.id_proc_tech, o.id, 0, as1.cnt, o.orderby from mnf_app.app_spec as1, mnf_operation.operation o join "
-                  "mnf_operation.operation_type ot on o.id_type = ot.id where as1.id=" + line + " and o.id_proc_tech="
-                      + process + " order by o.orderby, o.id",
-                  "UPDATE stk_stocks.spec_out SET accept=true WHERE id_app_spec=" + line,
-                  "UPDATE mnf_app.app_spec SET gds_price=(select coalesce(sum((so.price*so.cnt_gds)::t_money), 0) from "
-                  "stk_stocks.spec_out so where so.id_app_spec=" + line + ") WHERE id=" + line,
-                  "commit"});
-        }));
+        const QStringList mine = idsOf(500001 + run), other = idsOf(500011 + run);
+        QStringList sent;
+        dm.setStatementLog([&](const QString &st) { sent << st; });
+        ours.push_back(timeMs([&] { orderflow::launch(dm, mine[1].toLongLong()); }));
+        dm.setStatementLog({});
+        QHash<QString, QString> swap;
+        for (int i = 0; i < mine.size(); ++i) {
+            if (mine[i].toLongLong() < 1000 || mine[i] == other[i]) {
+                std::fprintf(stderr, "launch: ids %s and %s do not tell the lines apart\n", qPrintable(mine.join(',')),
+                             qPrintable(other.join(',')));
+                return 1;
+            }
+            swap.insert(mine[i], other[i]);
+        }
+        static const QRegularExpression number(QStringLiteral("\\b\\d+\\b"));
+        QList<QByteArray> statements;
+        for (const QString &st : sent) {
+            QString bareText;
+            qsizetype at = 0;
+            for (auto it = number.globalMatch(st); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                bareText += st.mid(at, m.capturedStart() - at) + swap.value(m.captured(), m.captured());
+                at = m.capturedEnd();
+            }
+            statements << (bareText + st.mid(at)).toUtf8();
+        }
+        if (run == 0)
+            std::fprintf(stderr, "launch sends %d statements: %s\n", int(statements.size()),
+                         qPrintable(QString::fromUtf8(statements.join(" | "))));
+        floor.push_back(timeMs([&] { bare(statements); }));
+        if (db.scalar(QStringLiteral("select state from mnf_app.app_spec where id=") + other[0]).toInt() != 2) {
+            std::fprintf(stderr, "launch: the bare statements did not launch line %s\n", qPrintable(other[0]));
+            return 1;
+        }
     }
-    printBench("launch_vs_libpq", median(ours), median(floor));
+    printRuns("launch_vs_libpq", ours, floor);
 
     // the planning list over every line (10,000 and the demo's), as the window opens it
     {
@@ -816,7 +902,7 @@ int main(int argc, char **argv)
             }));
         }
         std::fprintf(stderr, "planning list: %d lines\n", plan.recordCount());
-        printBench("planning_open_vs_libpq", median(ours), median(floor));
+        printRuns("planning_open_vs_libpq", ours, floor);
 
         // read again as a live list reads itself (the current row kept by its id) beside opening it
         ours.clear();
@@ -840,7 +926,7 @@ int main(int argc, char **argv)
                 reopen();
             }
         }
-        printBench("reread_vs_open", median(ours), median(floor));
+        printRuns("reread_vs_open", ours, floor);
     }
     liveLists(db, pg);
     // One shift save on a month of 10,000 shift records: launched lines of the bench orders, work
@@ -905,7 +991,7 @@ int main(int argc, char **argv)
                   "commit"});
         }));
     }
-    printBench("shift_save_vs_libpq", median(ours), median(floor));
+    printRuns("shift_save_vs_libpq", ours, floor);
 
     // "Сохранить" of 100 chosen finished lines (each its own action, as the receipt window walks
     // them) beside the same statements sent bare; every line of another product, each with two
@@ -967,7 +1053,7 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "goods receipt: %d lines received\n",
                  db.scalar(QStringLiteral("select count(*) from mnf_app.app_spec where id > 700000 and accept_stock=2")).toInt());
-    printBench("goods_receipt_100_vs_libpq", median(ours), median(floor));
+    printRuns("goods_receipt_100_vs_libpq", ours, floor);
 
     // What the stock ledger adds to an action: one acceptance (a line of an item the acceptance
     // bench above stocked) with the server writing its movements, beside the same acceptance with
@@ -1083,10 +1169,11 @@ int main(int argc, char **argv)
         for (const QString &f : QDir(out.path()).entryList({QStringLiteral("*.xlsx")}))
             QFile::remove(out.filePath(f));
     }
-    printBench("export_100k_vs_libxlsxwriter", median(ours), median(floor));
+    printRuns("export_100k_vs_libxlsxwriter", ours, floor);
 
-    // A report of 10,000 rows (one order each): its layout and pagination beside the fetch of
-    // its rows.
+    // A report of 10,000 rows (one order each): its layout and pagination beside the same pages
+    // drawn by a bare painter loop into a PDF as "Сохранить PDF" writes it (the same texts at
+    // the same places in the same fonts; nothing measured, broken or cut).
     db.exec(QStringLiteral(
         "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, id_doc, id_doc_item) "
         "select 4, 12, 12, 55, 1 + i % 5, i % 2, date '2026-10-01' + (i % 30), 1, i % 7, 8, 100000 + i, 0 "
@@ -1094,18 +1181,48 @@ int main(int argc, char **argv)
     Dataset rep(&dm, QStringLiteral("bench_report"), layouts::sql(layouts::Report::Orders));
     rep.setParam(QStringLiteral("data1"), QDate(2026, 10, 1));
     rep.setParam(QStringLiteral("data2"), QDate(2026, 11, 1));
+    rep.open();
+    report::Rendered rendered;
+    auto drawBare = [&](const report::Rendered &r) {
+        QPdfWriter pdf(out.filePath(QStringLiteral("bare.pdf")));
+        pdf.setResolution(300);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), r.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        const double dpm = 300 / 25.4;
+        QPainter p(&pdf);
+        p.setPen(Qt::black);
+        for (int i = 0; i < r.pages.size(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            for (const report::Item &it : r.pages[i].items) {
+                const QRectF box(it.rect.left() * dpm, it.rect.top() * dpm, it.rect.width() * dpm, it.rect.height() * dpm);
+                if (it.frame) {
+                    p.drawRect(box);
+                    continue;
+                }
+                QFont f(QStringLiteral("DejaVu Sans"));
+                f.setPixelSize(std::max(1, int(std::lround(it.points * 25.4 / 72.0 * dpm))));
+                f.setBold(it.bold);
+                p.setFont(f);
+                const int flags = int(it.align | Qt::AlignVCenter) | Qt::TextSingleLine;
+                if (it.lines.isEmpty()) {
+                    p.drawText(box, flags, it.text);
+                    continue;
+                }
+                for (int l = 0; l < it.lines.size(); ++l)
+                    p.drawText(box.translated(0, l * it.lineStep * dpm), flags, it.lines[l]);
+            }
+        }
+    };
     ours.clear();
     floor.clear();
-    int pages = 0;
     for (int run = 0; run < 3; ++run) {
-        rep.close();
-        floor.push_back(timeMs([&] { rep.open(); }));
         ours.push_back(timeMs([&] {
-            pages = int(report::render(layouts::layout(layouts::Report::Orders, rep, QStringLiteral("bench"))).pages.size());
+            rendered = report::render(layouts::layout(layouts::Report::Orders, rep, QStringLiteral("bench")));
         }));
+        floor.push_back(timeMs([&] { drawBare(rendered); }));
     }
-    std::fprintf(stderr, "report: %d rows, %d pages\n", rep.recordCount(), pages);
-    printBench("report_10k_layout_vs_fetch", median(ours), median(floor));
+    std::fprintf(stderr, "report: %d rows, %d pages\n", rep.recordCount(), int(rendered.pages.size()));
+    printRuns("report_10k_layout_vs_paint", ours, floor);
     installShell(nullptr);
     PQfinish(pg);
     listsAndContention();

@@ -266,12 +266,14 @@ bool DataModule::openConnection(const QString &connectionString)
     }
     // Text values are quoted by doubling apostrophes only, and dates are written day first. A
     // row another session holds locked makes a statement give up after a while instead of
-    // freezing the client; an interactive client gains nothing from compiling plans.
+    // freezing the client; an interactive client gains nothing from compiling plans. Lists are
+    // read through cursors (core/blockfetch), planned for all of their rows as a query is.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))
         || !q.exec(QStringLiteral("SET datestyle = 'ISO, DMY'"))
         || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs))
-        || !q.exec(QStringLiteral("SET jit = off"))) {
+        || !q.exec(QStringLiteral("SET jit = off"))
+        || !q.exec(QStringLiteral("SET cursor_tuple_fraction = 1"))) {
         m_lastConnectError = q.lastError().text();
         db.close();
         return false;
@@ -458,6 +460,7 @@ QSqlQuery DataModule::run(const QString &text)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    statementSent(text);
     if (!q.exec(text))
         throw failure(q.lastError(), text, statementState(q));
     return q;
@@ -506,15 +509,19 @@ void DataModule::transaction(const std::function<void()> &body)
         ~Depth() { --d; --g_openActions; }
     } depth(m_depth);
     ensureConnected();
+    statementSent(QStringLiteral("BEGIN"));
     if (!database().transaction())
         throw failure(database().lastError(), QStringLiteral("BEGIN"), connectionState());
     try {
         body();
     } catch (...) {
-        if (!m_lost)
+        if (!m_lost) {
+            statementSent(QStringLiteral("ROLLBACK"));
             database().rollback();
+        }
         throw;
     }
+    statementSent(QStringLiteral("COMMIT"));
     if (!database().commit()) {
         const SqlError e = failure(database().lastError(), QStringLiteral("COMMIT"), connectionState(), true);
         if (!m_lost)

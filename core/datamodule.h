@@ -88,6 +88,15 @@ public:
     // Decimal text for SQL (see sql::decimal); throws UserError.
     QString SqlDecimal(const QString &text) const;
 
+    // Every statement as it is sent, the BEGIN, COMMIT and ROLLBACK of an action among them, is
+    // handed to log (a benchmark sends the same ones bare); an empty function logs nothing.
+    void setStatementLog(std::function<void(const QString &)> log) { m_log = std::move(log); }
+    void statementSent(const QString &text) const
+    {
+        if (m_log)
+            m_log(text);
+    }
+
     // How long a statement waits for a row another session holds locked (5 s by default).
     void setLockTimeout(int ms);
     int lockTimeout() const { return m_lockTimeoutMs; }
@@ -149,6 +158,7 @@ private:
     QString m_database;
     int m_depth = 0;
     int m_lockTimeoutMs = 5000;
+    std::function<void(const QString &)> m_log;
 };
 
 // Whether a user action's transaction is open on this thread: a handler guard inside it lets

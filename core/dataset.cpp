@@ -167,9 +167,9 @@ void Dataset::close()
         return;
     emit aboutToReset();
     m_open = false;
-    m_store.clear();
-    m_order.clear();
-    m_visible.clear();
+    m_store.clear();  // a closed list holds nothing of its rows
+    std::vector<int>().swap(m_order);
+    std::vector<int>().swap(m_visible);
     m_index.reset(0);
     m_cur = -1;
     m_eof = true;

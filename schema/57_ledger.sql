@@ -14,7 +14,8 @@ CREATE TABLE IF NOT EXISTS stk_stocks.movement (
     id            bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     -- the moment of the change (not of the transaction's start): per stock row the times run in
     -- the order the changes were made, whichever transaction began first
-    d_datetime    timestamp NOT NULL DEFAULT clock_timestamp(),
+    -- an instant, whatever time zone the changing session has set; shown in the reader's
+    d_datetime    timestamptz NOT NULL DEFAULT clock_timestamp(),
     s_login       text NOT NULL DEFAULT session_user,
     id_stock      numeric(15,0) NOT NULL,
     id_ii         numeric(15,0) NOT NULL,
@@ -79,6 +80,10 @@ DECLARE
     v_doc   text[];
     v_moved boolean := TG_OP = 'UPDATE' AND (NEW.id_stock <> OLD.id_stock OR NEW.id_ii <> OLD.id_ii);
 BEGIN
+    -- a NaN would stay in the movements' sums for good, and no movement can be mended
+    IF TG_OP <> 'DELETE' AND (NEW.count = 'NaN' OR NEW.reserve = 'NaN' OR NEW.price = 'NaN') THEN
+        RAISE EXCEPTION 'Количество, резерв и цена ТМЦ на складе должны быть числами.';
+    END IF;
     IF v_cause <> 0 THEN
         v_doc := ARRAY[current_setting('plenor.stock_receipt', true), current_setting('plenor.stock_receipt_line', true),
                        current_setting('plenor.stock_order', true), current_setting('plenor.stock_order_line', true),

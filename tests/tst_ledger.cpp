@@ -210,6 +210,10 @@ private slots:
                 << g[1] << g[2] << QStringLiteral("select count(*) from stk_stocks.movement, stk_stocks.ledger_mismatches()")
                 << QString();
         }
+        // a balance that is no number would make the ledger's sums NaN for good
+        QTest::newRow("acceptor writes NaN")
+            << "acc1" << "acc1pw" << QStringLiteral("update stk_stocks.stock set count = 'NaN' where id = (select min(id) from stk_stocks.stock)")
+            << "Количество, резерв и цена ТМЦ на складе должны быть числами.";
         QTest::newRow("owner changes") << "sys" << QString() << writes[1] << kept;
         QTest::newRow("owner deletes") << "sys" << QString() << writes[2] << kept;
         QTest::newRow("owner truncates") << "sys" << QString() << writes[3]

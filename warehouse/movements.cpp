@@ -23,7 +23,7 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 // after them. The texts are bounded (a login has at most 63 characters, the longest document
 // text about 115) so the list is read a thousand rows at a time.
 const char kColumns[] =
-    "select m.d_datetime, m.s_login::varchar(63) as s_login, stk_stocks.movement_cause(m.n_cause)::varchar(40) as s_cause, "
+    "select m.d_datetime::timestamp as d_datetime, m.s_login::varchar(63) as s_login, stk_stocks.movement_cause(m.n_cause)::varchar(40) as s_cause, "
     "concat_ws(', ', "
     "case when m.id_stock_in is not null then case when m.n_cause = 8 then 'Приход ГП № ' else 'Приходный ордер № ' end "
     "|| m.id_stock_in || coalesce(' от ' || to_char(si.date_in, 'DD.MM.YYYY'), '') end, "

@@ -1,0 +1,286 @@
+#include "core/errors.h"
+#include "core/sql.h"
+#include "app/startup.h"
+#include "scriptedshell.h"
+#include "testdb.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+#include <algorithm>
+#include <numeric>
+
+// How a list reaches the client: read through a cursor in blocks (inside the user's action when
+// one is open, else in a transaction of its own), what is not one query read whole, a failure
+// part-way leaving the connection as it was; and the first sort of a list that arrives in the
+// order asked for.
+class TestFetch : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ScriptedShell> sh;
+
+    DataModule &dm() { return db->dm(); }
+
+    // Every cell of every row as text, read by Qt's own ODBC query: what the list must hold.
+    QStringList expected(const QString &query)
+    {
+        QSqlQuery q(dm().database());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.exec(query))
+            qFatal("%s", qPrintable(query));
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < q.record().count(); ++c)
+                cells << (q.isNull(c) ? QStringLiteral("<null>") : q.value(c).toString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    static QStringList rowsOf(const Dataset &ds)
+    {
+        QStringList rows;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < ds.fieldCount(); ++c) {
+                const QVariant v = ds.value(r, c);
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    // Whether the server's session is inside a transaction block (one the read left open would
+    // hold every later write back from the others).
+    bool inTransactionBlock()
+    {
+        return dm().scalar(sql::Sql("select now() <> statement_timestamp()")).toBool();
+    }
+
+    // Each sort in turn gives what a stable sort of the rows as read gives (nulls first, texts
+    // without regard to case); the first column names the row.
+    void sortsAsStableSort(Dataset &ds, const QStringList &sorts)
+    {
+        const int n = ds.recordCount();
+        std::vector<QVariantList> cells(static_cast<size_t>(n));
+        ds.setSort(QString());
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < ds.fieldCount(); ++c)
+                cells[size_t(r)] << ds.value(r, c);
+        for (const QString &expr : sorts) {
+            const std::vector<SortIndex::Key> keys = SortIndex::parse(expr, [&](const QString &f) { return ds.fieldIndex(f); });
+            auto compare = [](const QVariant &a, const QVariant &b, Dataset::Kind kind) {
+                if (a.isNull() || b.isNull())
+                    return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+                if (kind == Dataset::Kind::Text)
+                    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+                const double x = kind == Dataset::Kind::Date ? double(a.toDate().toJulianDay()) : a.toDouble();
+                const double y = kind == Dataset::Kind::Date ? double(b.toDate().toJulianDay()) : b.toDouble();
+                return x < y ? -1 : (y < x ? 1 : 0);
+            };
+            std::vector<int> read(static_cast<size_t>(n));
+            std::iota(read.begin(), read.end(), 0);
+            std::stable_sort(read.begin(), read.end(), [&](int a, int b) {
+                for (const SortIndex::Key &k : keys) {
+                    const int c = compare(cells[size_t(a)][k.field], cells[size_t(b)][k.field], ds.fieldKind(k.field));
+                    if (c != 0)
+                        return k.desc ? c > 0 : c < 0;
+                }
+                return false;
+            });
+            QStringList want;
+            for (int r : read)
+                want << cells[size_t(r)][0].toString();
+            ds.setSort(expr);
+            QStringList got;
+            for (int r = 0; r < n; ++r)
+                got << ds.value(r, 0).toString();
+            QCOMPARE(got, want);
+        }
+    }
+
+private slots:
+    void initTestCase() { setClientLocale(); }
+    void init()
+    {
+        sh = std::make_unique<ScriptedShell>();
+        db = std::make_unique<TestDb>();
+    }
+    void cleanup()
+    {
+        db.reset();
+        sh.reset();
+    }
+
+    // Whatever the query's shape, the list holds exactly its rows in its order: several blocks
+    // and a last short one, an empty result, a closing semicolon, a semicolon inside a text,
+    // statements a cursor cannot hold (read whole).
+    void everyRowArrives_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("same");  // the rows it gives, read by Qt's own query
+        QTest::addColumn<int>("rows");
+        const QString wide = QStringLiteral(
+            "select i, case when i % 13 = 0 then null else 'Ёж;' || i end as t, (i::numeric / 7)::numeric(20,6) as d, "
+            "case when i % 4999 = 0 then repeat('Ж', 9000) end as long_t, date '2026-01-01' + i % 400 as day "
+            "from generate_series(1, %1) i order by i desc");
+        QTest::newRow("three blocks and a part") << wide.arg(12345) << wide.arg(12345) << 12345;
+        QTest::newRow("exactly two blocks") << wide.arg(10000) << wide.arg(10000) << 10000;
+        QTest::newRow("empty") << wide.arg(0) << wide.arg(0) << 0;
+        QTest::newRow("closing semicolon") << wide.arg(7) + QStringLiteral(" ;  ") << wide.arg(7) << 7;
+        const QString quoted = QStringLiteral("select 'a;b' as t, 1 as n -- a note; with a semicolon\n");
+        QTest::newRow("semicolons in a text and a note") << quoted << quoted << 1;
+        QTest::newRow("two statements, read whole") << QStringLiteral("select 1 as n; select 2 as n")
+                                                    << QStringLiteral("select 1 as n") << 1;
+        const QString with = QStringLiteral("with x as (select generate_series(1, 6000) as n) select n from x order by n");
+        QTest::newRow("a WITH, read whole") << with << with << 6000;
+    }
+    void everyRowArrives()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, same);
+        QFETCH(int, rows);
+        Dataset ds(&dm(), QStringLiteral("rows"), query);
+        ds.open();
+        QCOMPARE(ds.recordCount(), rows);
+        QCOMPARE(rowsOf(ds), expected(same));
+        QVERIFY(!inTransactionBlock());
+    }
+
+    // Inside an action the list is read in the action's own transaction: it sees what the action
+    // wrote, commits nothing of it, and what the action then rolls back is gone.
+    void readInsideAnActionStaysInIt()
+    {
+        int seen = -1;
+        const bool ok = userAction(dm(), [&] {
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) select 'Операция ' || i from "
+                                  "generate_series(1, 6000) i"));
+            dm().operation_type.open();
+            seen = dm().operation_type.recordCount();
+            QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values (null)"));  // refused
+        });
+        QVERIFY(!ok);
+        QCOMPARE(seen, 6000);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+        dm().operation_type.reopen();
+        QCOMPARE(dm().operation_type.recordCount(), 0);
+        QVERIFY(!inTransactionBlock());
+    }
+
+    // A read the server stops part-way (a block already read) is one refusal; the connection is
+    // left out of any transaction, so what follows commits; inside an action the action rolls
+    // back whole.
+    void failureMidReadLeavesTheConnectionClean_data()
+    {
+        QTest::addColumn<bool>("inAction");
+        QTest::newRow("on its own") << false;
+        QTest::newRow("inside an action") << true;
+    }
+    void failureMidReadLeavesTheConnectionClean()
+    {
+        QFETCH(bool, inAction);
+        Dataset bad(&dm(), QStringLiteral("bad"), QStringLiteral("select 1 / (7000 - i) as n from generate_series(1, 9000) i"));
+        const bool ok = userAction(dm(), [&] {
+            if (inAction)
+                dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('до чтения')"));
+            bad.open();
+        });
+        QVERIFY(!ok);
+        QVERIFY(!bad.isOpen());
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(!sh->lastText().contains(QStringLiteral("потеряно")), qPrintable(sh->lastText()));
+        QVERIFY(!inTransactionBlock());
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+        dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('после')"));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
+        dm().operation_type.open();
+        QCOMPARE(dm().operation_type.recordCount(), 1);
+    }
+
+    // The connection lost under a read: one message, and the next read connects again and reads
+    // every row.
+    void lostConnectionUnderAReadIsRecovered()
+    {
+        const QString pid = dm().scalar(sql::Sql("select pg_backend_pid()")).toString();
+        testenv::admin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+        Dataset ds(&dm(), QStringLiteral("rows"), QStringLiteral("select i from generate_series(1, 6000) i"));
+        QVERIFY(!userAction(dm(), [&] { ds.open(); }));
+        QVERIFY2(sh->lastText().contains(QStringLiteral("Соединение с сервером БД потеряно")), qPrintable(sh->lastText()));
+        ds.open();
+        QCOMPARE(ds.recordCount(), 6000);
+        QVERIFY(dm().scalar(sql::Sql("select pg_backend_pid()")).toString() != pid);
+        QVERIFY(!inTransactionBlock());
+    }
+
+    // The first sort of a list gives the order a stable sort of the rows as read gives, whether
+    // the server sent them in that order already (kept as read) or not (sorted): ties keep their
+    // read order, nulls come first, case does not count; the other direction after it as well.
+    void firstSortIsTheStableSort_data()
+    {
+        QTest::addColumn<QString>("order");  // the query's ORDER BY
+        QTest::addColumn<QString>("sort");   // the list's first sort
+        QTest::addColumn<QString>("then");   // a title click after it
+        QTest::newRow("server order folded as ours") << QStringLiteral("lower(name), kind") << QStringLiteral("name, kind ASC")
+                                                     << QStringLiteral("name DESC, kind ASC");
+        QTest::newRow("server order by the first key only") << QStringLiteral("lower(name)") << QStringLiteral("name, kind ASC")
+                                                            << QStringLiteral("name DESC, kind ASC");
+        QTest::newRow("server byte order") << QStringLiteral("name collate \"C\", kind collate \"C\"")
+                                           << QStringLiteral("name, kind ASC") << QStringLiteral("kind DESC, name ASC");
+        QTest::newRow("server order descending") << QStringLiteral("lower(name) desc nulls last, kind")
+                                                 << QStringLiteral("name DESC, kind ASC") << QStringLiteral("name, kind ASC");
+        QTest::newRow("numbers with ties and nulls") << QStringLiteral("qty nulls first, id") << QStringLiteral("qty ASC")
+                                                     << QStringLiteral("qty DESC");
+        QTest::newRow("numbers descending") << QStringLiteral("qty desc nulls last, id") << QStringLiteral("qty DESC")
+                                            << QStringLiteral("qty ASC");
+        QTest::newRow("server order not ours") << QStringLiteral("id desc") << QStringLiteral("name, kind ASC")
+                                               << QStringLiteral("name DESC, kind ASC");
+    }
+    void firstSortIsTheStableSort()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, sort);
+        QFETCH(QString, then);
+        // ties on the name (some differing in case only), nulls, names sharing a long prefix,
+        // upper and lower case that byte order would part, numbers equal in value but not in text
+        db->exec(QStringLiteral(
+            "create table sort_rows(id int, name text, kind text, qty numeric(28,6));"
+            "insert into sort_rows values "
+            "(1,'Лист','Б',2),(2,'лист','А',2),(3,null,'В',null),(4,'Кронштейн усиленный 100','А',1.5),"
+            "(5,'Кронштейн усиленный 30x2','А',1.50),(6,'Лист','А',null),(7,'Уголок','В',10),(8,'уголок','В',-1),"
+            "(9,null,null,3),(10,'Яблоко','А',2),(11,'абрикос','Б',2),(12,'ЛИСТ','Б',0)"));
+        Dataset ds(&dm(), QStringLiteral("sorted"), QStringLiteral("select id, name, kind, qty from sort_rows order by ") + order);
+        ds.open();
+        sortsAsStableSort(ds, {sort, then});
+        // read again, the list keeps its sort and its order
+        const QStringList before = rowsOf(ds);
+        ds.reopen();
+        QCOMPARE(rowsOf(ds), before);
+    }
+
+    // Long lists of numbers: negative and positive, equal in value but not in text, zero, nulls,
+    // whole numbers and dates, in the server's order and not.
+    void longNumberListsSortAsStableSort_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("read in another order") << QStringLiteral("i");
+        QTest::newRow("read in the order asked") << QStringLiteral("q nulls first, i");
+    }
+    void longNumberListsSortAsStableSort()
+    {
+        QFETCH(QString, order);
+        Dataset ds(&dm(), QStringLiteral("numbers"), QStringLiteral(
+            "select i, d, n, q from (select i, date '2026-01-01' + (i * 37) % 500 as d, (i * 7919) % 3001 - 1500 as n, "
+            "case when i % 17 = 0 then null when i % 5 = 0 then ((i * 13) % 41 - 20)::numeric(28,6) "
+            "else (((i * 7919) % 2001 - 1000) / 7.0)::numeric(28,6) end as q from generate_series(1, 9000) i) x order by ") + order);
+        ds.open();
+        sortsAsStableSort(ds, {QStringLiteral("q ASC"), QStringLiteral("q DESC"), QStringLiteral("n DESC, q ASC"),
+                               QStringLiteral("d, q DESC")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFetch)
+#include "tst_fetch.moc"
