@@ -199,10 +199,7 @@ OrderLinesWindow::OrderLinesWindow(AppContext &ctx, QWidget *parent) : Form(pare
     lineEditor = new OrderLineEditor(ctx, this, this);
     on(addButton, &QPushButton::clicked, [this] { addLine(); });
     on(deleteButton, &QPushButton::clicked, [this] { deleteLine(); });
-    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
-    auto *movements = new QAction(QStringLiteral("Движение"), linesGrid);
-    linesGrid->insertAction(linesGrid->actions().value(0), movements);
-    on(movements, &QAction::triggered, [this] { openMovements(); });
+    onRow(movementsButton, linesGrid, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(800, 480);
     finishSetup();

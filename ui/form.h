@@ -1,5 +1,7 @@
 #pragma once
 #include <initializer_list>
+#include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
 #include <functional>
 
@@ -34,6 +36,16 @@ public:
     void on(Sender *sender, Signal signal, Handler handler)
     {
         connect(sender, signal, this, [this, handler] { guard(handler); });
+    }
+
+    // A button for the chosen row, offered first in the grid's context menu as well.
+    template <typename Handler>
+    void onRow(QAbstractButton *button, QWidget *grid, Handler handler)
+    {
+        on(button, &QAbstractButton::clicked, handler);
+        auto *action = new QAction(button->text(), grid);
+        grid->insertAction(grid->actions().value(0), action);
+        on(action, &QAction::triggered, handler);
     }
 
     // The access rules of the session that concern this window (run after every login).

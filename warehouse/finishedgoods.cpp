@@ -55,10 +55,7 @@ FinishedGoodsWindow::FinishedGoodsWindow(AppContext &ctx, QWidget *parent) : For
     v->addWidget(stockGrid, 1);
     v->addLayout(buttonBar({receiptsButton, movementsButton}, {exitButton}));
     on(receiptsButton, &QPushButton::clicked, [this] { openReceipts(); });
-    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
-    auto *movements = new QAction(QStringLiteral("Движение"), stockGrid);
-    stockGrid->insertAction(stockGrid->actions().value(0), movements);
-    on(movements, &QAction::triggered, [this] { openMovements(); });
+    onRow(movementsButton, stockGrid, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(1010, 480);
     finishSetup();

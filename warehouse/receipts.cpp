@@ -47,10 +47,7 @@ StockWindow::StockWindow(AppContext &ctx, QWidget *parent) : Form(parent), m_ctx
     v->addLayout(buttons);
     on(receiptsButton, &QPushButton::clicked, [this] { openReceipts(); });
     on(issuesButton, &QPushButton::clicked, [this] { openIssues(); });
-    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
-    auto *movements = new QAction(QStringLiteral("Движение"), stockGrid);
-    stockGrid->insertAction(stockGrid->actions().value(0), movements);
-    on(movements, &QAction::triggered, [this] { openMovements(); });
+    onRow(movementsButton, stockGrid, [this] { openMovements(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(860, 480);
     finishSetup();
@@ -281,10 +278,7 @@ ReceiptLinesWindow::ReceiptLinesWindow(AppContext &ctx, QWidget *parent) : Form(
     on(requestsButton, &QPushButton::clicked, [this] { takeFromRequests(); });
     on(addButton, &QPushButton::clicked, [this] { addLine(); });
     on(deleteButton, &QPushButton::clicked, [this] { deleteLine(); });
-    on(movementsButton, &QPushButton::clicked, [this] { openMovements(); });
-    auto *movements = new QAction(QStringLiteral("Движение"), linesGrid);
-    linesGrid->insertAction(linesGrid->actions().value(0), movements);
-    on(movements, &QAction::triggered, [this] { openMovements(); });
+    onRow(movementsButton, linesGrid, [this] { openMovements(); });
     on(linesGrid, &DataGrid::rowDoubleClicked, [this] { acceptLine(); });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     resize(820, 500);
