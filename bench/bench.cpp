@@ -360,19 +360,22 @@ void benchListOpen(const char *name, DataModule &dm, PGconn *pg, const QList<std
             lists.back()->setParam(p.key(), p.value());
         bound << sql::Template(sql).bind(params).text().toUtf8();
     }
-    std::vector<double> ours, floor;
+    std::vector<double> ours, floor, read, sorted;
     int rows = 0;
     for (int run = 0; run < kRuns; ++run) {
         for (auto &l : lists) {
             l->close();
             l->setSort(QString());
         }
+        double r = 0, s = 0;
         ours.push_back(timeMs([&] {
             for (auto &l : lists) {
-                l->open();
-                l->setSort(sort);
+                r += timeMs([&] { l->open(); });
+                s += timeMs([&] { l->setSort(sort); });
             }
         }));
+        read.push_back(r);
+        sorted.push_back(s);
         floor.push_back(timeMs([&] {
             for (const QByteArray &b : bound)
                 libpqReadAll(pg, b);
@@ -381,8 +384,8 @@ void benchListOpen(const char *name, DataModule &dm, PGconn *pg, const QList<std
     for (auto &l : lists)
         rows += l->recordCount();
     const Spread o = spreadOf(ours), f = spreadOf(floor);
-    std::fprintf(stderr, "%s: %d rows; ours %.1f ms (%.1f..%.1f), libpq %.1f ms (%.1f..%.1f)\n", name, rows, o.median,
-                 o.min, o.max, f.median, f.min, f.max);
+    std::fprintf(stderr, "%s: %d rows; ours %.1f ms (%.1f..%.1f; read %.1f, sort %.1f), libpq %.1f ms (%.1f..%.1f)\n", name,
+                 rows, o.median, o.min, o.max, median(read), median(sorted), f.median, f.min, f.max);
     printBench(name, o.median, f.median);
 }
 

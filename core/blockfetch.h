@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class ColumnStore;
 class DataModule;
@@ -10,3 +11,13 @@ class DataModule;
 // once, decimals kept as their exact text. Throws SqlError as the data module's statements do,
 // the cursor closed and a transaction of its own rolled back.
 void fetchInto(DataModule &dm, const QString &sql, ColumnStore &store);
+
+// A SELECT's rows come as one record text each, taken apart in the client (a value of a form
+// the client does not know: the list is read again cell by cell). For tests: each such read
+// checked against a read of the same rows cell by cell through the driver.
+namespace rowreading {
+void setChecked(bool on);
+// What differed since the last call (one line per list), and how many lists went cell by cell.
+QStringList differences();
+int fallbacks();
+}  // namespace rowreading

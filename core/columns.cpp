@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTime>
 #include <charconv>
 
@@ -47,6 +48,28 @@ void ColumnStore::appendText(int c, const char16_t *s, qsizetype n)
     Column &col = m_cols[size_t(c)];
     col.nulls.push_back(0);
     col.chars.insert(col.chars.end(), s, s + n);
+    col.ends.push_back(quint32(col.chars.size()));
+}
+
+void ColumnStore::appendUtf8(int c, const char *s, qsizetype n)
+{
+    Column &col = m_cols[size_t(c)];
+    col.nulls.push_back(0);
+    const size_t at = col.chars.size();
+    col.chars.resize(at + size_t(n));  // never more UTF-16 units than UTF-8 bytes
+    char16_t *out = col.chars.data() + at;
+    qsizetype i = 0;
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80) {
+        out[i] = char16_t(s[i]);
+        ++i;
+    }
+    qsizetype units = i;
+    if (i < n) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar *end = utf8.appendToBuffer(reinterpret_cast<QChar *>(out + i), QByteArrayView(s + i, n - i));
+        units = qsizetype(reinterpret_cast<char16_t *>(end) - out);
+    }
+    col.chars.resize(at + size_t(units));
     col.ends.push_back(quint32(col.chars.size()));
 }
 

@@ -32,6 +32,7 @@ public:
     void appendNull(int c);
     void appendInt(int c, qint64 v);
     void appendText(int c, const char16_t *s, qsizetype n);
+    void appendUtf8(int c, const char *s, qsizetype n);
     void appendDecimal(int c, const char *s, qsizetype n);
     void endRow() { ++m_rows; }
     void squeeze();

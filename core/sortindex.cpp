@@ -3,6 +3,7 @@
 #include "core/columns.h"
 #include "core/errors.h"
 
+#include <QHash>
 #include <QStringList>
 #include <cstring>
 #include <algorithm>
@@ -262,22 +263,68 @@ const std::vector<int> &SortIndex::rankOf(int field, const ColumnStore &store)
     }
     // Text: keys are taken here, when the column is first sorted, not for every text column
     // while the rows arrive. Nulls first, then without regard to case.
+    // A list's texts mostly repeat (a customer, a worker, a kind on many rows): each distinct text
+    // is sorted once, its rows take its rank. When most texts differ, the rows are sorted whole.
     std::vector<int> nulls;
+    std::vector<int> texts;  // per row: its distinct text, as a row that holds it
+    texts.reserve(size_t(rows));
+    QHash<QStringView, int> seen;
+    seen.reserve(1024);
+    std::vector<int> distinct;
+    bool repeating = true;
+    for (int r = 0; r < rows && repeating; ++r) {
+        if (col.nulls[size_t(r)]) {
+            texts.push_back(-1);
+            continue;
+        }
+        const QStringView text = store.text(r, field);
+        const auto it = seen.constFind(text);
+        if (it == seen.constEnd()) {
+            texts.push_back(int(distinct.size()));
+            seen.insert(text, int(distinct.size()));
+            distinct.push_back(r);
+        } else {
+            texts.push_back(it.value());
+        }
+        repeating = r < 4096 || distinct.size() * 8 <= size_t(r);
+    }
+    if (!repeating)
+        distinct.clear();
     std::vector<std::pair<TextKey, int>> keyed;
-    keyed.reserve(size_t(rows));
-    for (int r = 0; r < rows; ++r) {
-        if (col.nulls[size_t(r)])
-            nulls.push_back(r);
-        else
+    if (repeating) {
+        keyed.reserve(distinct.size());
+        for (int r : distinct)
             keyed.emplace_back(textKey(store.text(r, field)), r);
+    } else {
+        keyed.reserve(size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            if (col.nulls[size_t(r)])
+                nulls.push_back(r);
+            else
+                keyed.emplace_back(textKey(store.text(r, field)), r);
+        }
     }
     auto cmp = [&](const std::pair<TextKey, int> &a, const std::pair<TextKey, int> &b) -> int {
         return compareTexts(a.first, store.text(a.second, field), b.first, store.text(b.second, field));
     };
     std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return cmp(a, b) < 0; });
+    bool anyNull = !nulls.empty();
+    if (repeating)
+        anyNull = std::find(texts.begin(), texts.end(), -1) != texts.end();
+    int rk = anyNull ? 0 : -1;
+    if (repeating) {
+        std::vector<int> rankOfText(distinct.size());
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            if (i == 0 || cmp(keyed[i - 1], keyed[i]) != 0)
+                ++rk;
+            rankOfText[size_t(seen.value(store.text(keyed[i].second, field)))] = rk;
+        }
+        for (int r = 0; r < rows; ++r)
+            rank[size_t(r)] = texts[size_t(r)] < 0 ? 0 : rankOfText[size_t(texts[size_t(r)])];
+        return rank;
+    }
     for (int r : nulls)
         rank[size_t(r)] = 0;
-    int rk = nulls.empty() ? -1 : 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
         if (i == 0 || cmp(keyed[i - 1], keyed[i]) != 0)
             ++rk;

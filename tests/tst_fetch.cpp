@@ -1,3 +1,4 @@
+#include "core/blockfetch.h"
 #include "core/errors.h"
 #include "core/sql.h"
 #include "app/startup.h"
@@ -150,6 +151,49 @@ private slots:
         QVERIFY(!inTransactionBlock());
     }
 
+    // Rows come as one record text each, taken apart by the client: every value reads as the
+    // driver reads it cell by cell, whatever the record text must quote; a value of a form the
+    // client does not take apart sends the list through the driver cell by cell.
+    void recordsReadAsTheDriverReadsCells_data()
+    {
+        QTest::addColumn<QString>("values");  // a VALUES list of one column
+        QTest::addColumn<bool>("cellByCell");
+        QTest::newRow("texts the record quotes")
+            << QStringLiteral("('a,b'), ('(x)'), ('say \"hi\"'), ('back\\slash'), (E'two\nlines\tand tab'), ('  '), (''), "
+                              "(null), (' lead'), ('trail '), ('\"'), ('\\'), ('Ёжик'), ('😀 и ж'), ('NULL'), (repeat('ё,\"', 700))")
+            << false;
+        QTest::newRow("whole numbers") << QStringLiteral("(0::int8), (-9223372036854775808), (9223372036854775807), (null)") << false;
+        QTest::newRow("small numbers") << QStringLiteral("(1::int2), (-32768), (null)") << false;
+        QTest::newRow("decimals") << QStringLiteral("(1.50::numeric(15,2)), (-0.001), ('NaN'), (null), (123456789012345.678901)") << false;
+        QTest::newRow("doubles") << QStringLiteral("(0.1::float8), (-1e300), ('Infinity'), ('NaN'), (null)") << false;
+        QTest::newRow("booleans") << QStringLiteral("(true), (false), (null)") << false;
+        QTest::newRow("dates") << QStringLiteral("('2026-12-13'::date), ('0001-01-01'), ('9999-12-31'), (null)") << false;
+        QTest::newRow("timestamps") << QStringLiteral("('2026-12-13 09:05:25.123456'::timestamp), ('2026-01-01 00:00:00'), (null)") << false;
+        QTest::newRow("instants") << QStringLiteral("('2026-12-13 23:30:00.5+00'::timestamptz), ('2026-06-01 00:00:00+05'), (null)") << false;
+        QTest::newRow("other types as text")
+            << QStringLiteral("(array['a b', null, 'c\"d']::text), ('{\"k\": [1, \"(,)\"]}'::jsonb::text), "
+                              "(interval '1 day 02:03'::text), (row(1, 'x y', null)::text)")
+            << false;
+        QTest::newRow("a date the client does not take apart") << QStringLiteral("('infinity'::date), ('2026-01-01')") << true;
+    }
+    void recordsReadAsTheDriverReadsCells()
+    {
+        QFETCH(QString, values);
+        QFETCH(bool, cellByCell);
+        dm().execute(sql::Sql("set time zone 'Asia/Yekaterinburg'"));  // not the client's zone
+        rowreading::setChecked(true);
+        rowreading::fallbacks();
+        Dataset ds(&dm(), QStringLiteral("values"),
+                   QStringLiteral("select n, v, 'после' as after from (values %1) t(v), generate_series(1, 3) n order by n").arg(values));
+        ds.open();
+        rowreading::setChecked(false);
+        QVERIFY(ds.recordCount() > 0);
+        const QStringList differences = rowreading::differences();
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+        QCOMPARE(rowreading::fallbacks(), cellByCell ? 1 : 0);
+        QCOMPARE(ds.value(0, 2).toString(), QStringLiteral("после"));
+    }
+
     // Inside an action the list is read in the action's own transaction: it sees what the action
     // wrote, commits nothing of it, and what the action then rolls back is gone.
     void readInsideAnActionStaysInIt()
@@ -279,6 +323,27 @@ private slots:
         ds.open();
         sortsAsStableSort(ds, {QStringLiteral("q ASC"), QStringLiteral("q DESC"), QStringLiteral("n DESC, q ASC"),
                                QStringLiteral("d, q DESC")});
+    }
+
+    // Long lists of texts: names that repeat (sorted once per distinct name; case variants and
+    // nulls among them) and names that mostly differ (sorted row by row), as read and reversed.
+    void longTextListsSortAsStableSort_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("names repeat")
+            << QStringLiteral("case when i % 23 = 0 then null when i % 3 = 0 then upper('Работник ' || i % 40) "
+                              "else 'работник ' || i % 40 end");
+        QTest::newRow("names mostly differ")
+            << QStringLiteral("case when i % 23 = 0 then null when i < 5000 then 'Деталь ' || i % 7 "
+                              "else 'деталь ' || (i * 7919) % 9001 end");
+    }
+    void longTextListsSortAsStableSort()
+    {
+        QFETCH(QString, name);
+        Dataset ds(&dm(), QStringLiteral("names"), QStringLiteral(
+            "select i, %1 as name, (i * 31) % 7 as k from generate_series(1, 9000) i order by i").arg(name));
+        ds.open();
+        sortsAsStableSort(ds, {QStringLiteral("name ASC"), QStringLiteral("name DESC"), QStringLiteral("k, name DESC")});
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "catalogue/items.h"
 #include "catalogue/processes.h"
+#include "core/blockfetch.h"
 #include "core/datamodule.h"
 #include "drive.h"
 #include "orders/documents.h"
@@ -213,6 +214,7 @@ private slots:
         setClientLocale();
         QVERIFY(m_docs.isValid());
         XlsWriter::setFolder(m_docs.path());
+        rowreading::setChecked(true);  // every list read both ways, compared
     }
     void init() { sh = std::make_unique<ScriptedShell>(); }
     void cleanup()
@@ -223,6 +225,10 @@ private slots:
         db.reset();
         sh.reset();
         QVERIFY2(ledger.isEmpty(), qPrintable(ledger));
+        // every list of every window read as record texts, each as the driver reads its cells
+        const QStringList differences = rowreading::differences();
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+        QCOMPARE(rowreading::fallbacks(), 0);
     }
 
     // Every list window, opened twice as each group: its search box narrows the list and, cleared,
