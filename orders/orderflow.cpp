@@ -228,6 +228,7 @@ Reservation reserve(DataModule &dm, qint64 lineId)
             const qint64 doc = values::keyOf(l.value(3));
             const double gdsNeed = values::number(l.value(4));
             const double ralNeed = ral > 0 ? values::number(l.value(5)) : 0;
+            stockledger::tell(dm, stockledger::Cause::Reservation, {0, 0, doc, lineId});  // before the stock is held
             // asked before the stock is held, which it does not depend on: the line names its
             // process, so the process cannot go while the line is there
             const bool hasProcess = dm.scalar(sql::Sql("select count(*) from mnf_proc_tech.proc_tech pt where "
@@ -254,7 +255,6 @@ Reservation reserve(DataModule &dm, qint64 lineId)
                 throw UserError(QStringLiteral("Потребность краски не может быть 0!"));
             if (!hasProcess)
                 throw UserError(QStringLiteral("Техпроцесс не найден!"));
-            stockledger::tell(dm, stockledger::Cause::Reservation, {0, 0, doc, lineId});
             book(dm, stock.value(gds), gds, gdsNeed, doc, lineId);
             if (ral > 0)
                 book(dm, stock.value(ral), ral, ralNeed, doc, lineId);

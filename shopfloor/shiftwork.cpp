@@ -256,9 +256,10 @@ Saved saveNew(DataModule &dm, const NewRecord &r)
         // the stock movements name the record
         const stockledger::Document doc{0, 0, values::keyOf(l.value(0)), r.line, saved.id};
         if (writesOff || lineDone) {
+            if (writesOff)  // told before the stock is held
+                stockledger::tell(dm, stockledger::Cause::WriteOff, doc);
             WriteOff off(dm, r.line);
             if (writesOff) {  // the route's first task takes the material and the paint
-                stockledger::tell(dm, stockledger::Cause::WriteOff, doc);
                 QStringList lacking;
                 const std::pair<qint64, double> needs[] = {{material, materialNeed}, {paint, paintNeed}};
                 for (const auto &[item, need] : needs)

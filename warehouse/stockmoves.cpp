@@ -27,6 +27,8 @@ double acceptLine(DataModule &dm, qint64 lineId)
         if (dm.execute(sql::Sql("update stk_stocks.spec_in set accept=true where id=") << sql::key(lineId)
                        << " and accept=false") == 0)
             throw ConflictError(QStringLiteral("Строка уже принята на склад (возможно, другим пользователем)."));
+        // told before the item is held: what is sent while it is held, others wait for
+        stockledger::tell(dm, stockledger::Cause::Acceptance, {order, lineId});
         // the item is locked before its cost and count are read: two acceptances of one item
         // average one after the other, never from the same old state; a reservation of it (whose
         // issue row refers to the item) is not held up, so it never waits crosswise with this
@@ -41,7 +43,6 @@ double acceptLine(DataModule &dm, qint64 lineId)
             throw UserError(QStringLiteral("Строку нельзя принять: остаток ТМЦ на складах с учётом этой строки "
                                            "не больше нуля (%1), средняя цена не определена.").arg(C + q));
         average = (P * C + p * q) / (C + q);
-        stockledger::tell(dm, stockledger::Cause::Acceptance, {order, lineId});
         // One statement while the item is held: the balance of the order's warehouse (at most
         // one row per warehouse and item, the database keeps it unique), the new cost on the
         // item's other rows and in the catalogue.
