@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QVariant>
 #include <utility>
 #include <charconv>
@@ -83,16 +84,22 @@ ColumnStore::Type typeOf(SQLSMALLINT sqlType)
     }
 }
 
-// The query a cursor can hold: one SELECT statement, its closing semicolon dropped. Anything
-// else (several statements, a command, a WITH that may write) gives an empty string and is read
-// as one result.
+// The query a cursor can hold: one SELECT statement, or one WITH that only reads, its closing
+// semicolon dropped. Anything else (several statements, a command, a WITH that writes) gives an
+// empty string and is read as one result.
 QString cursorQuery(const QString &sql)
 {
     const QString text = sql.trimmed();
-    if (QStringView(text).left(6).compare(QLatin1String("select"), Qt::CaseInsensitive) != 0
-        || (text.size() > 6 && !text.at(6).isSpace() && text.at(6) != QLatin1Char('*')))
+    const auto startsWith = [&](QLatin1String word) {
+        return QStringView(text).left(word.size()).compare(word, Qt::CaseInsensitive) == 0
+            && (text.size() == word.size() || text.at(word.size()).isSpace() || text.at(word.size()) == QLatin1Char('*'));
+    };
+    const bool with = startsWith(QLatin1String("with"));
+    if (!with && !startsWith(QLatin1String("select")))
         return QString();
-    // a semicolon outside quotes and comments ends the statement: only blanks may follow it
+    // a semicolon outside quotes and comments ends the statement: only blanks may follow it;
+    // the words outside them tell whether a WITH writes
+    QString words;
     qsizetype end = text.size();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -101,14 +108,17 @@ QString cursorQuery(const QString &sql)
             if (close < 0)
                 return QString();
             i = close;  // a doubled quote is two quoted stretches side by side
+            words += QLatin1Char(' ');
         } else if (c == QLatin1Char('-') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('-')) {
             const qsizetype nl = text.indexOf(QLatin1Char('\n'), i);
             i = nl < 0 ? text.size() : nl;
+            words += QLatin1Char(' ');
         } else if (c == QLatin1Char('/') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('*')) {
             const qsizetype close = text.indexOf(QLatin1String("*/"), i + 2);
             if (close < 0)
                 return QString();
             i = close + 1;
+            words += QLatin1Char(' ');
         } else if (c == QLatin1Char('$')) {
             return QString();  // dollar quoting: not worth reading here
         } else if (c == QLatin1Char(';')) {
@@ -116,7 +126,15 @@ QString cursorQuery(const QString &sql)
                 return QString();
             end = i;
             break;
+        } else {
+            words += c;
         }
+    }
+    if (with) {
+        static const QRegularExpression writes(QStringLiteral("\\b(insert|update|delete|merge)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (words.contains(writes))
+            return QString();
     }
     return text.left(end);
 }

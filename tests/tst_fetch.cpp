@@ -137,7 +137,10 @@ private slots:
         QTest::newRow("two statements, read whole") << QStringLiteral("select 1 as n; select 2 as n")
                                                     << QStringLiteral("select 1 as n") << 1;
         const QString with = QStringLiteral("with x as (select generate_series(1, 6000) as n) select n from x order by n");
-        QTest::newRow("a WITH, read whole") << with << with << 6000;
+        QTest::newRow("a WITH that reads") << with << with << 6000;
+        const QString writes = QStringLiteral("with x as (update mnf_operation.operation_type set s_caption = s_caption where "
+                                              "false returning id) select n from generate_series(1, 3) n left join x on x.id = n");
+        QTest::newRow("a WITH that writes, read whole") << writes << writes << 3;
     }
     void everyRowArrives()
     {
