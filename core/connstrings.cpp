@@ -30,11 +30,13 @@ static QString userPart(const QString &user)
 }
 
 // LFConversion is off: with it on, every line feed of a saved text came back as CR LF and the
-// next unchanged save wrote that back.
+// next unchanged save wrote that back. Protocol 7.4-1: an error ends the whole transaction, as a
+// user action does anyway; the driver's default wraps every statement in a savepoint of its own
+// (a subtransaction per statement, paid by every action and held by every row it locks).
 QString driverOptions()
 {
     return QStringLiteral(
-        "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;"
+        "ReadOnly=0;Protocol=7.4-1;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;"
         "Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;"
         "Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
         "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=0;UpdatableCursors=1;"

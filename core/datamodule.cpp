@@ -426,6 +426,8 @@ void DataModule::raiseOdbcFailure(short handleType, void *handle, const QString 
 
 SqlError DataModule::failure(QString text, const QString &sql, const QString &sqlState, bool atCommit)
 {
+    if (m_depth > 0)
+        m_actionFailed = true;
     text = text.trimmed();
     bool lost = dberrors::classify(sqlState) == dberrors::Kind::ConnectionLost;
     if (!lost) {
@@ -509,6 +511,7 @@ void DataModule::transaction(const std::function<void()> &body)
         ~Depth() { --d; --g_openActions; }
     } depth(m_depth);
     ensureConnected();
+    m_actionFailed = false;
     statementSent(QStringLiteral("BEGIN"));
     if (!database().transaction())
         throw failure(database().lastError(), QStringLiteral("BEGIN"), connectionState());
@@ -520,6 +523,11 @@ void DataModule::transaction(const std::function<void()> &body)
             database().rollback();
         }
         throw;
+    }
+    if (m_actionFailed) {  // a failure the action let pass: what it sent after it is not saved either
+        statementSent(QStringLiteral("ROLLBACK"));
+        database().rollback();
+        throw SqlError(QStringLiteral("Действие не сохранено: одна из его команд не выполнена сервером."), QStringLiteral("COMMIT"));
     }
     statementSent(QStringLiteral("COMMIT"));
     if (!database().commit()) {

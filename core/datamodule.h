@@ -157,6 +157,9 @@ private:
     int m_backendPid = 0;
     QString m_database;
     int m_depth = 0;
+    // A statement of the open action failed: the driver has ended the transaction, so the action
+    // must not go on to a commit of what follows.
+    bool m_actionFailed = false;
     int m_lockTimeoutMs = 5000;
     std::function<void(const QString &)> m_log;
 };

@@ -318,6 +318,27 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
     }
 
+    // A refusal the action itself lets pass ends the action all the same: neither what came
+    // before it nor what the action sends after it is saved, and the user is told.
+    void refusalLetPassStillEndsTheAction()
+    {
+        const bool ok = userAction(dm(), [&] {
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('до')"));
+            try {
+                dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values (null)"));
+            } catch (const SqlError &) {
+            }
+            dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('после')"));
+        });
+        QVERIFY(!ok);
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().contains(QStringLiteral("Действие не сохранено")), qPrintable(sh->lastText()));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 0);
+        QVERIFY(!dm().scalar(sql::Sql("select now() <> statement_timestamp()")).toBool());  // no transaction left open
+        QVERIFY(userAction(dm(), [&] { dm().execute(sql::Sql("insert into mnf_operation.operation_type(s_caption) values ('снова')")); }));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from mnf_operation.operation_type")).toInt(), 1);
+    }
+
     void actionInsideAnAttemptIsStillOneTransaction()
     {
         bool inner = true;

@@ -82,7 +82,7 @@ private slots:
         QTest::newRow("one") << QStringList{"shop_db"} << "DSN=shop_db;UID=u;PWD=p;"
                              << "PLENOR.ERP (Data Source: shop_db)" << "";
         QTest::newRow("two") << QStringList{"srv1", "erp"}
-                             << "DRIVER={PostgreSQL UNICODE};DATABASE=erp;SERVER=srv1;PORT=%1;UID=u;PWD=p;SSLmode=allow;ReadOnly=0;Protocol=7.4;"
+                             << "DRIVER={PostgreSQL UNICODE};DATABASE=erp;SERVER=srv1;PORT=%1;UID=u;PWD=p;SSLmode=allow;ReadOnly=0;Protocol=7.4-1;"
                              << "PLENOR.ERP (сервер: srv1, БД: erp)" << "Сервер: srv1, БД: erp";
         QTest::newRow("three, third ignored") << QStringList{"srv1", "erp", "x"}
                                               << "DRIVER={PostgreSQL UNICODE};DATABASE=erp;SERVER=srv1;"
