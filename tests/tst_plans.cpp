@@ -178,6 +178,18 @@ private slots:
         QCOMPARE(is.rows, was.rows);
         QCOMPARE(is.digest, was.digest);
     }
+
+    // Every foreign key of the database, those declared later included, has an index its
+    // referencing columns lead: a delete of a referenced row never reads a referencing table whole.
+    void everyReferenceLeadsAnIndex()
+    {
+        const QString unindexed = db->scalar(QStringLiteral(
+            "select coalesce(string_agg(c.conrelid::regclass || ' ' || c.conname, ', '), '') from pg_constraint c "
+            "where c.contype = 'f' and not exists (select 1 from pg_index i where i.indrelid = c.conrelid "
+            "and i.indpred is null and i.indnkeyatts >= cardinality(c.conkey) and (select bool_and(i.indkey[k.o - 1] = "
+            "k.attnum) from unnest(c.conkey) with ordinality k(attnum, o)))")).toString();
+        QVERIFY2(unindexed.isEmpty(), qPrintable(unindexed));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlans)
