@@ -25,6 +25,10 @@ CREATE INDEX IF NOT EXISTS tp_operation_process ON mnf_proc_tech.tp_operation (t
 CREATE INDEX IF NOT EXISTS tp_operation_operation ON mnf_proc_tech.tp_operation (operation_id);
 CREATE INDEX IF NOT EXISTS smena_operation ON accounts_dep.smena (o_id);
 
+-- Finished lines not yet received: few among all the order lines, asked for by the receipt of
+-- finished goods (its list and "Принять все").
+CREATE INDEX IF NOT EXISTS app_spec_finished_unreceived ON mnf_app.app_spec (accept_stock) WHERE state = 3 AND accept_stock <> 2;
+
 -- The timesheet opens one month: its unique key starts with the worker.
 CREATE INDEX IF NOT EXISTS h_tabel_month ON accounts_dep.h_tabel (year, month, smena);
 
