@@ -2,6 +2,7 @@
 #include "core/datamodule.h"
 #include "listfixture.h"
 #include "orders/planning.h"
+#include "warehouse/purchases.h"
 #include "testdb.h"
 
 #include <QCryptographicHash>
@@ -56,6 +57,14 @@ const char *const kOrders =
     "FROM mnf_app.app_doc ad, "
     "cmn_contractor.jur_person jp, cmn_contractor.person p where ad.id_jur_person = jp.id and "
     "ad.id_person = p.id order by d_date DESC";
+
+const char *const kPurchaseRequests =
+    "SELECT distinct pd.id, pd.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
+    "s_person_caption, d_in, jp.id as id_jp, p.id as id_person, pd.xmin::text row_version, (select "
+    "sum(ps.gds_price*ps.cnt) from stk_purchase.purchase_spec ps  where ps.id_purchase_doc "
+    "= pd.id) as all_price FROM stk_purchase.purchase_doc pd , cmn_contractor.jur_person "
+    "jp, cmn_contractor.person p where pd.id_jur_person = jp.id and pd.id_person = p.id  "
+    "order by d_date desc";
 
 const char *const kPlanning =
     "SELECT as1.id, as1.cnt-as1.done as cnt_done, as1.cnt, as1.done, ii.marka ii_s_caption, m.s_identification as "
@@ -160,6 +169,8 @@ private slots:
         // both fix the order whole: compared row by row
         QTest::newRow("production orders") << QString::fromUtf8(old::kOrders) << dm.app_doc.sql()
                                            << QStringLiteral("d_date DESC, s_person_caption ASC") << QStringList() << 2500;
+        QTest::newRow("purchase requests") << QString::fromUtf8(old::kPurchaseRequests) << PurchaseRequestsWindow::listSql()
+                                           << QStringLiteral("d_date DESC") << QStringList{QStringLiteral("d_date")} << 500;
         QTest::newRow("planning") << QString::fromUtf8(old::kPlanning) << PlanningWindow::listSql() << QString()
                                   << QStringList() << 3000;
     }

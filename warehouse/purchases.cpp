@@ -30,17 +30,21 @@ const char *const kLinesSql =
 
 // --- PurchaseRequestsWindow ---------------------------------------------------------------------------------------
 
+// One row per request as it is (its supplier and author are one row each): nothing to make
+// distinct; the lines' sum taken once for all requests. Requests of the same moment come by number.
+QString PurchaseRequestsWindow::listSql()
+{
+    return QStringLiteral(
+        "SELECT pd.id, pd.d_date, jp.s_full_caption s_jp_caption, p.s_caption s_person_caption, d_in, jp.id as id_jp, "
+        "p.id as id_person, pd.xmin::text row_version, ps.all_price FROM stk_purchase.purchase_doc pd "
+        "join cmn_contractor.jur_person jp on pd.id_jur_person = jp.id join cmn_contractor.person p on pd.id_person = p.id "
+        "left join (select id_purchase_doc, sum(gds_price*cnt) as all_price from stk_purchase.purchase_spec "
+        "group by id_purchase_doc) ps on ps.id_purchase_doc = pd.id order by pd.d_date desc, pd.id");
+}
+
 PurchaseRequestsWindow::PurchaseRequestsWindow(AppContext &ctx, QWidget *parent)
     : ListForm(ctx,
-               *new Dataset(ctx.dm, QStringLiteral("purchase_doc"),
-                            QStringLiteral(
-                                "SELECT distinct pd.id, pd.d_date, jp.s_full_caption s_jp_caption, p.s_caption "
-                                "s_person_caption, d_in, jp.id as id_jp, p.id as id_person, pd.xmin::text row_version, (select "
-                                "sum(ps.gds_price*ps.cnt) from stk_purchase.purchase_spec ps  where ps.id_purchase_doc "
-                                "= pd.id) as all_price FROM stk_purchase.purchase_doc pd , cmn_contractor.jur_person "
-                                "jp, cmn_contractor.person p where pd.id_jur_person = jp.id and pd.id_person = p.id  "
-                                "order by d_date desc"),
-                            ctx.dm),
+               *new Dataset(ctx.dm, QStringLiteral("purchase_doc"), listSql(), ctx.dm),
                QStringLiteral("Завки на закупку (60)"),
                {{QStringLiteral("id"), QStringLiteral("№ заявки"), 80, Qt::AlignRight | Qt::AlignVCenter},
                 {QStringLiteral("s_person_caption"), QStringLiteral("Исполнитель"), 200},

@@ -15,6 +15,7 @@ class PurchaseRequestsWindow : public ListForm {
     Q_OBJECT
 public:
     explicit PurchaseRequestsWindow(AppContext &ctx, QWidget *parent = nullptr);
+    static QString listSql();
     Dataset *purchase_doc;
     PurchaseRequestEditor *requestEditor;
     PurchaseLinesWindow *linesWindow;

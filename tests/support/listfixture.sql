@@ -108,7 +108,16 @@ SELECT 1000 + i, 12, 2026, s, i % 9, (i + s) % 12, 8, i % 13, 4, i % 7, (i * s) 
 INSERT INTO accounts_dep.h_tabel (w_id, month, year, smena, d1, d3, d10)
 SELECT 1000 + i, m, 2026, 1, 8, i % 9, 4 FROM generate_series(1, :rows / 4) i, generate_series(6, 11) m;
 
+-- purchase requests: many on one day (ties), some without lines, lines of several items each
+INSERT INTO stk_purchase.purchase_doc (id, d_date, id_jur_person, id_person, d_in)
+SELECT 1000 + i, timestamp '2026-01-01' + (i % 300) * interval '1 day', 1 + i % 3, 1000 + 1 + i % :rows,
+       CASE WHEN i % 7 = 0 THEN NULL ELSE date '2026-02-01' + i % 200 END
+  FROM generate_series(1, :rows / 5) i;
+INSERT INTO stk_purchase.purchase_spec (id_purchase_doc, id_gds, cnt, gds_price, state)
+SELECT 1000 + i, 1000 + 1 + (i * 7 + k) % :rows, 1 + k, (i % 50) * 1.25, k % 3
+  FROM generate_series(1, :rows / 5) i, generate_series(0, 2) k WHERE i % 11 <> 0;
+
 ANALYZE cmn_department.department, cmn_contractor.jur_person, cmn_contractor.person,
         cmn_inventory_items.inventory_items, mnf_proc_tech.proc_tech, mnf_operation.operation, stk_stocks.stock,
         stk_stocks.stock_in, stk_stocks.spec_in, mnf_app.app_doc, mnf_app.app_spec, accounts_dep.smena,
-        accounts_dep.h_tabel;
+        accounts_dep.h_tabel, stk_purchase.purchase_doc, stk_purchase.purchase_spec;
