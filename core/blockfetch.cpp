@@ -405,7 +405,7 @@ public:
                 const SQLLEN ind = b->ind[row];
                 if (ind == SQL_NULL_DATA || ind == SQL_NO_TOTAL || ind > kRecordWidth) {
                     b->longRows.emplace_back(row, std::vector<char>());
-                    readLong(h, row, b->longRows.back().second);
+                    readLong(h, row, ind, b->longRows.back().second);
                 }
             }
             got += qsizetype(b->rows);
@@ -552,31 +552,23 @@ private:
         m_parser.join();
     }
 
-    // A record text longer than its room, read whole on its own.
-    void readLong(SQLHSTMT h, SQLULEN row, std::vector<char> &text)
+    // A record text longer than its room, read whole on its own, in one piece of the length the
+    // block gave: the driver ends the last of several pieces of a text read as bytes with a
+    // terminator in place of its last byte. A text of any other length is not taken apart.
+    void readLong(SQLHSTMT h, SQLULEN row, SQLLEN length, std::vector<char> &text)
     {
-        bool whole = false;
-        if (ok(SQLSetPos(h, SQLSETPOSIROW(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
-            std::vector<char> part(65536);
-            for (;;) {
-                SQLLEN got = 0;
-                const SQLRETURN g = SQLGetData(h, 1, SQL_C_BINARY, part.data(), SQLLEN(part.size()), &got);
-                if (g == SQL_NO_DATA) {
-                    whole = true;
-                    break;
-                }
-                if (!ok(g) || got == SQL_NULL_DATA)
-                    break;
-                const SQLLEN n = (got == SQL_NO_TOTAL || got > SQLLEN(part.size())) ? SQLLEN(part.size()) : got;
-                text.insert(text.end(), part.data(), part.data() + n);
-                if (g == SQL_SUCCESS) {
-                    whole = true;
-                    break;
-                }
-            }
-        }
-        if (!whole)
+        if (length <= kRecordWidth)  // null or of unknown length: no record text to read
+            throw Unreadable();
+        if (!ok(SQLSetPos(h, SQLSETPOSIROW(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
             m_dm.raiseOdbcFailure(SQL_HANDLE_STMT, h, m_sql);
+        text.resize(size_t(length) + 1);
+        SQLLEN got = 0;
+        const SQLRETURN g = SQLGetData(h, 1, SQL_C_BINARY, text.data(), SQLLEN(text.size()), &got);
+        if (!ok(g))
+            m_dm.raiseOdbcFailure(SQL_HANDLE_STMT, h, m_sql);
+        if (g != SQL_SUCCESS || got != length)
+            throw Unreadable();
+        text.resize(size_t(length));
     }
 
     // One record's text into the store; false when it does not read as one.
@@ -685,6 +677,18 @@ private:
                     scale /= 10;
                 }
             }
+            // an instant's offset ("+05", "-03:30", "+04:02:33") is left as the driver leaves it;
+            // anything else ("… BC") is not taken apart
+            if (p < n && (v[p] == '+' || v[p] == '-')) {
+                for (++p; p + 2 <= n && digits(v + p, 2) >= 0;) {
+                    p += 2;
+                    if (p + 3 > n || v[p] != ':')
+                        break;
+                    ++p;
+                }
+            }
+            if (p != n || v[13] != ':' || v[16] != ':')
+                return false;
             m_store.appendInt(c, ColumnStore::dateTimeKey(jd, ((h * 60 + mi) * 60 + sec) * 1000 + ms));
             return true;
         }

@@ -65,7 +65,8 @@ void ColumnStore::appendUtf8(int c, const char *s, qsizetype n)
     }
     qsizetype units = i;
     if (i < n) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // a text's own U+FEFF is a character, not a byte order mark to drop
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QChar *end = utf8.appendToBuffer(reinterpret_cast<QChar *>(out + i), QByteArrayView(s + i, n - i));
         units = qsizetype(reinterpret_cast<char16_t *>(end) - out);
     }

@@ -177,7 +177,18 @@ private slots:
             << QStringLiteral("(array['a b', null, 'c\"d']::text), ('{\"k\": [1, \"(,)\"]}'::jsonb::text), "
                               "(interval '1 day 02:03'::text), (row(1, 'x y', null)::text)")
             << false;
+        QTest::newRow("texts beginning with U+FEFF, not a byte order mark")
+            << QStringLiteral("(E'\\uFEFFабв'), ('ab' || E'\\uFEFF' || 'c'), (E'\\uFEFF'), (E'\\uFFFE\\uFFFF')") << false;
+        QTest::newRow("texts longer than one piece of the driver's")
+            << QStringLiteral("(repeat('x', 65522)), (repeat('😀\"', 20000)), ('short')") << false;
         QTest::newRow("a date the client does not take apart") << QStringLiteral("('infinity'::date), ('2026-01-01')") << true;
+        QStringList days;  // three blocks, the second thread stopped in the first
+        for (int i = 0; i < 700; ++i)
+            days << QStringLiteral("(date '2026-01-01' + %1)").arg(i);
+        days << QStringLiteral("('infinity'::date)");
+        QTest::newRow("one such date among many rows") << days.join(QStringLiteral(", ")) << true;
+        QTest::newRow("a timestamp before the era") << QStringLiteral("('0044-03-15 12:00:00 BC'::timestamp), ('2026-01-01')") << true;
+        QTest::newRow("an instant before the era") << QStringLiteral("('0044-03-15 12:00:00+00 BC'::timestamptz), (null)") << true;
     }
     void recordsReadAsTheDriverReadsCells()
     {
@@ -248,17 +259,29 @@ private slots:
         QCOMPARE(dm().operation_type.recordCount(), 1);
     }
 
-    // The connection lost under a read: one message, and the next read connects again and reads
-    // every row.
+    // The connection lost under a read (before it, or part-way while the blocks already read are
+    // being taken apart): one message, and the next read connects again and reads every row.
+    void lostConnectionUnderAReadIsRecovered_data()
+    {
+        QTest::addColumn<bool>("partWay");
+        QTest::newRow("before the read") << false;
+        QTest::newRow("part-way") << true;
+    }
     void lostConnectionUnderAReadIsRecovered()
     {
+        QFETCH(bool, partWay);
         const QString pid = dm().scalar(sql::Sql("select pg_backend_pid()")).toString();
-        testenv::admin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-        Dataset ds(&dm(), QStringLiteral("rows"), QStringLiteral("select i from generate_series(1, 6000) i"));
+        if (!partWay)
+            testenv::admin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+        // part-way: the server process ends itself at the 7000th row, the blocks before it read
+        Dataset ds(&dm(), QStringLiteral("rows"), QStringLiteral(
+            "select i, case when %1 and i = 7000 and pg_backend_pid() = %2 then pg_terminate_backend(%2) end as gone "
+            "from generate_series(1, 9000) i").arg(partWay ? QStringLiteral("true") : QStringLiteral("false"), pid));
         QVERIFY(!userAction(dm(), [&] { ds.open(); }));
+        QVERIFY(!ds.isOpen());
         QVERIFY2(sh->lastText().contains(QStringLiteral("Соединение с сервером БД потеряно")), qPrintable(sh->lastText()));
         ds.open();
-        QCOMPARE(ds.recordCount(), 6000);
+        QCOMPARE(ds.recordCount(), 9000);
         QVERIFY(dm().scalar(sql::Sql("select pg_backend_pid()")).toString() != pid);
         QVERIFY(!inTransactionBlock());
     }
