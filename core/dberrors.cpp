@@ -113,6 +113,8 @@ Kind classify(const QString &s)
         return Kind::NumericOverflow;
     if (s == QLatin1String("55P03"))
         return Kind::LockTimeout;
+    if (s == QLatin1String("57014"))
+        return Kind::Cancelled;
     if (s == QLatin1String("42501"))
         return Kind::NoRights;
     if (s == QLatin1String("40001") || s == QLatin1String("40P01"))
@@ -165,6 +167,9 @@ QString describe(const QString &sqlState, const QString &serverText)
     case Kind::LockTimeout:
         sentence = QStringLiteral("Запись сейчас изменяет другой пользователь. Действие отменено, повторите его "
                                   "немного позже.");
+        break;
+    case Kind::Cancelled:
+        sentence = QStringLiteral("Сервер БД прервал запрос: он выполнялся дольше, чем разрешено. Действие отменено.");
         break;
     case Kind::NoRights: {
         QString object = quoted(detail, QStringLiteral("permission denied for table"));

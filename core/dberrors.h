@@ -14,6 +14,7 @@ enum class Kind {
     TooLong,
     NumericOverflow,
     LockTimeout,
+    Cancelled,          // a statement timeout, or cancelled by the server's administrator
     NoRights,
     Conflict,           // serialization failure or deadlock
     ConnectionLost,

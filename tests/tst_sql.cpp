@@ -236,6 +236,8 @@ private slots:
         QTest::newRow("too long") << "22001" << "ERROR: value too long for type character varying(30)" << "Текст длиннее";
         QTest::newRow("overflow") << "22003" << "ERROR: numeric field overflow" << "Число слишком велико";
         QTest::newRow("lock timeout") << "55P03" << "ERROR: canceling statement due to lock timeout" << "Запись сейчас изменяет";
+        QTest::newRow("statement timeout") << "57014" << "ERROR: canceling statement due to statement timeout"
+                                           << "Сервер БД прервал запрос";
         QTest::newRow("rights") << "42501" << "ERROR: permission denied for table ver"
             << "Недостаточно прав: вашей учётной записи не разрешено изменять раздел «Версия программы».";
         QTest::newRow("deadlock") << "40P01" << "ERROR: deadlock detected" << "Действие столкнулось";
