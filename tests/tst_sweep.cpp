@@ -242,6 +242,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, password);
         makeMain();
+        // numbers as long as their columns hold: printed, each stays one number on one line
+        db->exec(QStringLiteral("update cmn_inventory_items.inventory_items set massa = 9999999.999997, "
+                                "cost_price = -99999999999.999999 where id = (select min(id) from "
+                                "cmn_inventory_items.inventory_items where id > 0)"));
         login(name, password);
         for (ListForm *l : lists()) {
             for (int time = 1; time <= 2; ++time) {

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -266,6 +267,13 @@ private:
                 double points = m_l.fontPoints;
                 Wrapper::Broken b = m_wrap.lines(c.text, width, points, c.bold);
                 while (b.overflow && points > m_l.fontPoints * 0.6) {
+                    points -= 0.5;
+                    b = m_wrap.lines(c.text, width, points, c.bold);
+                }
+                // a number is never broken: it is set as small as it takes
+                static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9 \\x{00A0}]*([.,][0-9]+)?$"));
+                const bool isNumber = b.overflow && number.match(c.text.trimmed()).hasMatch();
+                while (isNumber && b.overflow && points > 1.5) {
                     points -= 0.5;
                     b = m_wrap.lines(c.text, width, points, c.bold);
                 }
