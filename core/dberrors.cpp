@@ -169,7 +169,10 @@ QString describe(const QString &sqlState, const QString &serverText)
                                   "немного позже.");
         break;
     case Kind::Cancelled:
-        sentence = QStringLiteral("Сервер БД прервал запрос: он выполнялся дольше, чем разрешено. Действие отменено.");
+        // only a statement timeout ran too long: one an administrator cancelled did not
+        sentence = detail.contains(QLatin1String("statement timeout")) || detail.contains(QStringLiteral("тайм-аут"))
+                       ? QStringLiteral("Сервер БД прервал запрос: он выполнялся дольше, чем разрешено. Действие отменено.")
+                       : QStringLiteral("Сервер БД прервал запрос. Действие отменено.");
         break;
     case Kind::NoRights: {
         QString object = quoted(detail, QStringLiteral("permission denied for table"));

@@ -41,29 +41,23 @@ END $$;
 
 -- Every foreign key's referencing columns lead an index: a delete or a key change of the row it
 -- names (an item, a department, an order) then finds the rows naming it by that index instead of
--- reading each referencing table whole. A key declared later gets its index when this runs again.
-DO $$
-DECLARE
-    r record;
-BEGIN
-    FOR r IN
-        SELECT c.conrelid::regclass AS tbl, cl.relname,
-               (SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY k.o)
-                  FROM unnest(c.conkey) WITH ORDINALITY k(attnum, o)
-                  JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.attnum) AS cols,
-               (SELECT string_agg(a.attname, '_' ORDER BY k.o)
-                  FROM unnest(c.conkey) WITH ORDINALITY k(attnum, o)
-                  JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.attnum) AS suffix
-          FROM pg_constraint c
-          JOIN pg_class cl ON cl.oid = c.conrelid
-          JOIN pg_namespace n ON n.oid = cl.relnamespace
-         WHERE c.contype = 'f' AND n.nspname NOT IN ('pg_catalog', 'information_schema')
-           AND NOT EXISTS (SELECT 1 FROM pg_index i
-                            WHERE i.indrelid = c.conrelid AND i.indpred IS NULL
-                              AND i.indnkeyatts >= cardinality(c.conkey)
-                              AND (SELECT bool_and(i.indkey[k.o - 1] = k.attnum)
-                                     FROM unnest(c.conkey) WITH ORDINALITY k(attnum, o)))
-    LOOP
-        EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %s (%s)', left(r.relname || '_' || r.suffix, 56) || '_ref', r.tbl, r.cols);
-    END LOOP;
-END $$;
+-- reading each referencing table whole. A key declared later gets its index when this runs again;
+-- each index is built in a transaction of its own (psql runs every generated statement apart),
+-- so a table waits only for its own index.
+SELECT format('CREATE INDEX IF NOT EXISTS %I ON %s (%s)', left(cl.relname || '_' || names.suffix, 56) || '_ref',
+              c.conrelid::regclass, names.cols)
+  FROM pg_constraint c
+  JOIN pg_class cl ON cl.oid = c.conrelid
+  JOIN pg_namespace n ON n.oid = cl.relnamespace
+  CROSS JOIN LATERAL (SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY k.o) AS cols,
+                             string_agg(a.attname, '_' ORDER BY k.o) AS suffix
+                        FROM unnest(c.conkey) WITH ORDINALITY k(attnum, o)
+                        JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.attnum) names
+ WHERE c.contype = 'f' AND n.nspname NOT IN ('pg_catalog', 'information_schema')
+   AND NOT EXISTS (SELECT 1 FROM pg_index i
+                    WHERE i.indrelid = c.conrelid AND i.indpred IS NULL AND i.indisvalid
+                      AND i.indnkeyatts >= cardinality(c.conkey)
+                      AND (SELECT bool_and(i.indkey[k.o - 1] = k.attnum)
+                             FROM unnest(c.conkey) WITH ORDINALITY k(attnum, o)))
+ ORDER BY 1
+\gexec

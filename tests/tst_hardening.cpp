@@ -779,6 +779,48 @@ private slots:
                  QStringLiteral("АО Альфа (моё)"));
     }
 
+    // A statement the server cancels, by its statement timeout or at an administrator's request,
+    // ends the save in one Russian message that says which; nothing is written, and the same
+    // save goes through afterwards.
+    void cancelledStatementEndsInAMessage_data()
+    {
+        QTest::addColumn<QString>("trigger");  // what the save's trigger does
+        QTest::addColumn<QString>("message");
+        QTest::newRow("statement timeout") << "perform pg_sleep(5);"
+                                           << "Сервер БД прервал запрос: он выполнялся дольше, чем разрешено.";
+        QTest::newRow("cancelled by the administrator") << "perform pg_cancel_backend(pg_backend_pid()); perform pg_sleep(5);"
+                                                        << "Сервер БД прервал запрос. Действие отменено.";
+    }
+    void cancelledStatementEndsInAMessage()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, message);
+        makeMain();
+        db->exec(QStringLiteral("insert into cmn_contractor.jur_person(s_caption, s_full_caption, s_inn) values ('Альфа','АО Альфа','1');"
+                                "create function public.held_up() returns trigger language plpgsql as $$ begin %1 "
+                                "return new; end $$;"
+                                "create trigger held_up before update on cmn_contractor.jur_person for each row "
+                                "when (new.s_inn = 'held') execute function public.held_up()").arg(trigger));
+        ContractorsWindow *list = w<ContractorsWindow>();
+        openList(list);
+        dm().execute(sql::Sql("set statement_timeout = 300"));
+        auto save = [&](const QString &inn) {
+            QVERIFY(list->dataset().locate(QStringLiteral("s_caption"), QStringLiteral("Альфа")));
+            inside<ContractorEditor>(*sh, [inn](ContractorEditor *e) {
+                e->innBox->setText(inn);
+                e->save();
+            });
+            list->changeOrChooseRow();
+        };
+        save(QStringLiteral("held"));
+        QCOMPARE(sh->messages.size(), 1);
+        QVERIFY2(sh->lastText().startsWith(message), qPrintable(sh->lastText()));
+        QCOMPARE(one(QStringLiteral("select s_inn from cmn_contractor.jur_person where s_caption='Альфа'")), QStringLiteral("1"));
+        save(QStringLiteral("2"));
+        QCOMPARE(sh->messages.size(), 1);
+        QCOMPARE(one(QStringLiteral("select s_inn from cmn_contractor.jur_person where s_caption='Альфа'")), QStringLiteral("2"));
+    }
+
     // A department deleted while another workstation adds a person to it: first the wait ends in
     // the lock message, then, with the person saved, the server refuses in the user's words.
     void departmentDeletedWhileAPersonJoinsIt()

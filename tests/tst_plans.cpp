@@ -197,7 +197,7 @@ private slots:
         const QString unindexed = db->scalar(QStringLiteral(
             "select coalesce(string_agg(c.conrelid::regclass || ' ' || c.conname, ', '), '') from pg_constraint c "
             "where c.contype = 'f' and not exists (select 1 from pg_index i where i.indrelid = c.conrelid "
-            "and i.indpred is null and i.indnkeyatts >= cardinality(c.conkey) and (select bool_and(i.indkey[k.o - 1] = "
+            "and i.indpred is null and i.indisvalid and i.indnkeyatts >= cardinality(c.conkey) and (select bool_and(i.indkey[k.o - 1] = "
             "k.attnum) from unnest(c.conkey) with ordinality k(attnum, o)))")).toString();
         QVERIFY2(unindexed.isEmpty(), qPrintable(unindexed));
     }

@@ -237,7 +237,11 @@ private slots:
         QTest::newRow("overflow") << "22003" << "ERROR: numeric field overflow" << "Число слишком велико";
         QTest::newRow("lock timeout") << "55P03" << "ERROR: canceling statement due to lock timeout" << "Запись сейчас изменяет";
         QTest::newRow("statement timeout") << "57014" << "ERROR: canceling statement due to statement timeout"
-                                           << "Сервер БД прервал запрос";
+                                           << "Сервер БД прервал запрос: он выполнялся дольше, чем разрешено.";
+        QTest::newRow("statement timeout, server in Russian") << "57014" << "ОШИБКА: выполнение оператора отменено из-за тайм-аута"
+                                                              << "Сервер БД прервал запрос: он выполнялся дольше, чем разрешено.";
+        QTest::newRow("cancelled by the administrator") << "57014" << "ERROR: canceling statement due to user request"
+                                                        << "Сервер БД прервал запрос. Действие отменено.";
         QTest::newRow("rights") << "42501" << "ERROR: permission denied for table ver"
             << "Недостаточно прав: вашей учётной записи не разрешено изменять раздел «Версия программы».";
         QTest::newRow("deadlock") << "40P01" << "ERROR: deadlock detected" << "Действие столкнулось";

@@ -379,6 +379,37 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in")), 1);
         QCOMPARE(one(QStringLiteral("select state from stk_purchase.purchase_spec")), QStringLiteral("2"));
     }
+
+    // Two storekeepers taking the same requested lines, chosen in opposite orders: each line goes
+    // into one receipt, and neither is refused for waiting on the other crosswise.
+    void sameLinesTakenInOppositeOrders()
+    {
+        db->exec(QStringLiteral(
+            "insert into cmn_contractor.person(id, s_caption) values (1,'Снабженец');"
+            "insert into stk_purchase.purchase_doc(id, id_jur_person, id_person, d_in) values (1,1,1,'2026-12-20');"
+            "insert into stk_stocks.stock_in(id, date_in, id_accomp_doc, id_jur_pers, id_department) values "
+            "(31,'2026-12-02','0',1,2), (32,'2026-12-02','0',1,2)"));
+        for (int round = 0; round < 12; ++round) {
+            const qint64 first = 10 * round + 1, last = first + 5;
+            db->exec(QStringLiteral("insert into stk_purchase.purchase_spec(id, id_purchase_doc, id_gds, cnt, gds_price, state) "
+                                    "select i, 1, 100, 1, 5, 1 from generate_series(%1, %2) i").arg(first).arg(last));
+            QList<qint64> up, down;
+            for (qint64 id = first; id <= last; ++id) {
+                up << id;
+                down.prepend(id);
+            }
+            QString f1, f2;
+            int taken1 = -1, taken2 = -1;
+            std::thread a = workstation(db->name(), [&](DataModule &m) { taken1 = stockmoves::takePurchaseLines(m, 31, up); }, &f1);
+            std::thread b = workstation(db->name(), [&](DataModule &m) { taken2 = stockmoves::takePurchaseLines(m, 32, down); }, &f2);
+            a.join();
+            b.join();
+            QVERIFY2(f1.isEmpty() && f2.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + f1 + f2));
+            QCOMPARE(taken1 + taken2, 6);
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from stk_stocks.spec_in where id_stock_in in (31, 32)")), 72);
+        QCOMPARE(count(QStringLiteral("select count(distinct id_purchase_spec) from stk_stocks.spec_in where id_stock_in in (31, 32)")), 72);
+    }
 };
 
 QTEST_MAIN(TestWarehouse)

@@ -5,6 +5,7 @@
 #include "core/stockledger.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace stockmoves {
 
@@ -97,8 +98,12 @@ void deleteLine(DataModule &dm, qint64 lineId)
 int takePurchaseLines(DataModule &dm, qint64 orderId, const QList<qint64> &purchaseLines)
 {
     int taken = 0;
+    // claimed in the order of their ids, whatever order they were chosen in: two storekeepers
+    // taking the same lines never wait on each other crosswise
+    QList<qint64> byId = purchaseLines;
+    std::sort(byId.begin(), byId.end());
     dm.transaction([&] {
-        for (qint64 id : purchaseLines) {
+        for (qint64 id : std::as_const(byId)) {
             if (dm.execute(sql::Sql("update stk_purchase.purchase_spec set state=2 where id=") << sql::key(id)
                            << " and state=1") == 0)
                 continue;  // another storekeeper took it first
