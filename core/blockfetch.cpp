@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -334,7 +333,7 @@ void execute(DataModule &dm, SQLHSTMT h, const QString &text, const QString &sql
 // the list is read again cell by cell through the driver.
 struct Unreadable {};
 
-// Reads a cursor's rows as one text each, the row's record text ("(1,\"a b\",,2026-12-13)"), and
+// Reads a query's rows as one text each, the row's record text ("(1,\"a b\",,2026-12-13)"), and
 // takes it apart here. The driver's work is per cell, a copy and a conversion each, and on a list
 // of 100,000 rows it was most of the open; one cell per row leaves it a tenth of that. The columns
 // are those of the query itself, described from a read of none of its rows.
@@ -794,7 +793,24 @@ QString firstDifference(const ColumnStore &a, const ColumnStore &b)
 namespace {
 
 // The rows of one SELECT through a cursor; as record texts, or cell by cell.
-void readCursor(DataModule &dm, SQLHDBC hdbc, const QString &sql, const QString &query, ColumnStore &store, bool records)
+// The rows of one SELECT as record texts, in one statement: the server may plan it in parallel
+// (a cursor's query never is) and sends the rows while the driver takes them in; the driver holds
+// one text per row, about what the rows weigh as text.
+void readRecords(DataModule &dm, SQLHDBC hdbc, const QString &sql, const QString &query, ColumnStore &store)
+{
+    RecordReader reader(dm, sql, store);
+    reader.describe(hdbc, query);
+    Stmt st;
+    st.h = newStatement(dm, hdbc, sql);
+    execute(dm, st.h, QStringLiteral("SELECT plenor_q::text FROM (") + query + QStringLiteral("\n) plenor_q"), sql);
+    reader.readResult(st.h);
+    SQLCloseCursor(st.h);
+    reader.parseHeld();
+    reader.finish();
+}
+
+// The rows of one SELECT cell by cell, through a cursor: the driver holds one block at a time.
+void readCursor(DataModule &dm, SQLHDBC hdbc, const QString &sql, const QString &query, ColumnStore &store)
 {
     // A cursor lives in a transaction: the user's action when one is open, else one of its own,
     // committed when the rows are read (the query's snapshot holds for every block). The
@@ -818,33 +834,20 @@ void readCursor(DataModule &dm, SQLHDBC hdbc, const QString &sql, const QString 
         command(dm, hdbc, QStringLiteral("BEGIN"), sql);
         cleanup.begun = true;
     }
-    std::optional<RecordReader> recordReader;
-    QString declared = query;
-    if (records) {
-        recordReader.emplace(dm, sql, store);
-        recordReader->describe(hdbc, query);
-        declared = QStringLiteral("SELECT plenor_q::text FROM (") + query + QStringLiteral("\n) plenor_q");
-    }
-    command(dm, hdbc, QStringLiteral("DECLARE ") + name + QStringLiteral(" NO SCROLL CURSOR FOR ") + declared, sql);
+    command(dm, hdbc, QStringLiteral("DECLARE ") + name + QStringLiteral(" NO SCROLL CURSOR FOR ") + query, sql);
     cleanup.declared = true;
     {
         Stmt st;
         st.h = newStatement(dm, hdbc, sql);
-        std::optional<Reader> cellReader;
-        if (!records)
-            cellReader.emplace(dm, st.h, sql, store);
+        Reader cellReader(dm, st.h, sql, store);
         const QString fetch = QStringLiteral("FETCH %1 FROM ").arg(kCursorRows) + name;
         for (;;) {
             execute(dm, st.h, fetch, sql);
-            const qsizetype got = records ? recordReader->readResult(st.h) : cellReader->readResult();
+            const qsizetype got = cellReader.readResult();
             SQLCloseCursor(st.h);  // the driver's copy of this block goes now
             if (got < kCursorRows)
                 break;
         }
-    }
-    if (records) {
-        recordReader->parseHeld();
-        recordReader->finish();
     }
     command(dm, hdbc, QStringLiteral("CLOSE ") + name, sql);
     cleanup.declared = false;
@@ -869,17 +872,17 @@ void fetchInto(DataModule &dm, const QString &sql, ColumnStore &store)
         return;
     }
     try {
-        readCursor(dm, hdbc, sql, query, store, true);
+        readRecords(dm, hdbc, sql, query, store);
     } catch (const Unreadable &) {
         ++g_fallbacks;
-        readCursor(dm, hdbc, sql, query, store, false);
+        readCursor(dm, hdbc, sql, query, store);
         store.squeeze();
         return;
     }
     store.squeeze();
     if (g_checked) {
         ColumnStore cells;
-        readCursor(dm, hdbc, sql, query, cells, false);
+        readCursor(dm, hdbc, sql, query, cells);
         const QString difference = firstDifference(store, cells);
         if (!difference.isEmpty())
             g_differences << difference + QStringLiteral(" in: ") + sql.simplified().left(160);
