@@ -368,23 +368,17 @@ public:
         m_store.reset(std::move(cols));
     }
 
-    int columns() const { return m_store.columns(); }
-
     ~RecordReader() { stopParsing(); }
 
-    // After each FETCH: its rows handed on to be parsed; returns how many there were.
-    qsizetype readResult(SQLHSTMT h)
+    // The statement's rows, block by block, handed on to be parsed.
+    void readResult(SQLHSTMT h)
     {
-        if (!m_bound) {
-            m_bound = true;
-            SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), SQL_IS_UINTEGER);
-            SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRecordBlock), SQL_IS_UINTEGER);
-        }
-        qsizetype got = 0;
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), SQL_IS_UINTEGER);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRecordBlock), SQL_IS_UINTEGER);
         for (;;) {
             Block *b = freeBlock();
             if (!b)
-                return got;  // the parser gave up: nothing more is wanted
+                return;  // the parser gave up: nothing more is wanted
             if (!ok(SQLBindCol(h, 1, SQL_C_BINARY, b->data.data(), kRecordWidth, b->ind.data()))
                 || !ok(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &b->rows, 0))) {
                 giveBack(b);
@@ -393,7 +387,7 @@ public:
             const SQLRETURN r = SQLFetch(h);
             if (r == SQL_NO_DATA) {
                 giveBack(b);
-                return got;
+                return;
             }
             if (!ok(r)) {
                 giveBack(b);
@@ -407,14 +401,19 @@ public:
                     readLong(h, row, ind, b->longRows.back().second);
                 }
             }
-            got += qsizetype(b->rows);
             handOn(b);
         }
     }
 
-    // Waits for the parsing to end; throws Unreadable when a record did not read.
+    // Waits for the parsing to end (a list of one block is parsed here); throws Unreadable when a
+    // record did not read.
     void finish()
     {
+        if (m_first) {
+            if (!parseBlock(*m_first))
+                m_failed = true;
+            m_first = nullptr;
+        }
         if (m_parser.joinable()) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -486,18 +485,6 @@ private:
         m_wake.notify_all();
     }
 
-public:
-    // The block held back for a list of one block, parsed here.
-    void parseHeld()
-    {
-        if (!m_first)
-            return;
-        if (!parseBlock(*m_first))
-            m_failed = true;
-        m_first = nullptr;
-    }
-
-private:
     void parseBlocks()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -728,7 +715,6 @@ private:
     const QString &m_sql;
     ColumnStore &m_store;
     std::vector<Kind> m_kinds;
-    bool m_bound = false;
     std::vector<char> m_field;  // a quoted value taken out of its quotes (parser's own)
 
     std::vector<std::unique_ptr<Block>> m_blocks;
@@ -792,7 +778,6 @@ QString firstDifference(const ColumnStore &a, const ColumnStore &b)
 
 namespace {
 
-// The rows of one SELECT through a cursor; as record texts, or cell by cell.
 // The rows of one SELECT as record texts, in one statement: the server may plan it in parallel
 // (a cursor's query never is) and sends the rows while the driver takes them in; the driver holds
 // one text per row, about what the rows weigh as text.
@@ -805,7 +790,6 @@ void readRecords(DataModule &dm, SQLHDBC hdbc, const QString &sql, const QString
     execute(dm, st.h, QStringLiteral("SELECT plenor_q::text FROM (") + query + QStringLiteral("\n) plenor_q"), sql);
     reader.readResult(st.h);
     SQLCloseCursor(st.h);
-    reader.parseHeld();
     reader.finish();
 }
 

@@ -266,15 +266,17 @@ const std::vector<int> &SortIndex::rankOf(int field, const ColumnStore &store)
     // A list's texts mostly repeat (a customer, a worker, a kind on many rows): each distinct text
     // is sorted once, its rows take its rank. When most texts differ, the rows are sorted whole.
     std::vector<int> nulls;
-    std::vector<int> texts;  // per row: its distinct text, as a row that holds it
+    std::vector<int> texts;  // per row: the number of its distinct text (-1: null)
     texts.reserve(size_t(rows));
     QHash<QStringView, int> seen;
     seen.reserve(1024);
     std::vector<int> distinct;
     bool repeating = true;
+    bool anyNull = false;
     for (int r = 0; r < rows && repeating; ++r) {
         if (col.nulls[size_t(r)]) {
             texts.push_back(-1);
+            anyNull = true;
             continue;
         }
         const QStringView text = store.text(r, field);
@@ -308,16 +310,15 @@ const std::vector<int> &SortIndex::rankOf(int field, const ColumnStore &store)
         return compareTexts(a.first, store.text(a.second, field), b.first, store.text(b.second, field));
     };
     std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return cmp(a, b) < 0; });
-    bool anyNull = !nulls.empty();
-    if (repeating)
-        anyNull = std::find(texts.begin(), texts.end(), -1) != texts.end();
+    if (!repeating)
+        anyNull = !nulls.empty();
     int rk = anyNull ? 0 : -1;
     if (repeating) {
         std::vector<int> rankOfText(distinct.size());
         for (size_t i = 0; i < keyed.size(); ++i) {
             if (i == 0 || cmp(keyed[i - 1], keyed[i]) != 0)
                 ++rk;
-            rankOfText[size_t(seen.value(store.text(keyed[i].second, field)))] = rk;
+            rankOfText[size_t(texts[size_t(keyed[i].second)])] = rk;
         }
         for (int r = 0; r < rows; ++r)
             rank[size_t(r)] = texts[size_t(r)] < 0 ? 0 : rankOfText[size_t(texts[size_t(r)])];
